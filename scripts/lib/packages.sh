@@ -1,0 +1,31 @@
+# Debian packages the project needs, and a helper that installs the missing ones.
+# Sourced by scripts/test and scripts/run.
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libsimpleini-dev
+)
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+)
+
+# ensure_packages PKG...: installs those not installed yet (apt-get update first).
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,55 @@
+// The arrival-ordered store of accepted messages. Every operation takes the store's lock, so the
+// receiver's thread and the main thread can use it together; a walk over several items runs under
+// one lock through Walk() or works on a Snapshot().
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uRecords.h"
+
+namespace nuvik {
+
+struct TMessageItem {
+    std::string SessionId;
+    std::string MsgType;
+    std::string Title;
+    std::string Url;
+    std::string Contents;
+    std::string JsonString;
+    std::string MsgId;
+};
+
+class TMessageList {
+public:
+    TMessageList() = default;
+    TMessageList(const TMessageList&) = delete;
+    TMessageList& operator=(const TMessageList&) = delete;
+
+    // Appends an empty item and returns its position.
+    int AddItem();
+    // Appends a copy of the record's seven fields; returns the new item's position.
+    int AddJsonMsg(const TJsonMsg& msg);
+    // Removes every item whose MsgId equals id byte for byte.
+    void DeleteById(std::string_view id);
+
+    int Count() const;
+    // A copy of the item at index; throws EListError "List index out of bounds (%d)".
+    TMessageItem Item(int index) const;
+    // A copy of every item, oldest first.
+    std::vector<TMessageItem> Snapshot() const;
+    // Calls visit for each item, oldest first, holding the lock for the whole walk. visit must not
+    // call back into the list.
+    void Walk(const std::function<void(int index, const TMessageItem&)>& visit) const;
+    void Clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<TMessageItem> m_items;
+};
+
+}  // namespace nuvik

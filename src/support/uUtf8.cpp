@@ -1,0 +1,1 @@
+#include "uUtf8.h"
