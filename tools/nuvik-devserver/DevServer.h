@@ -42,7 +42,7 @@ public:
     ~DevServer();
 
     // Binds and serves on a background thread; returns the bound port. Throws Exception when the
-    // address cannot be bound.
+    // address cannot be bound. A server runs once: after stop(), make a new one.
     int start();
     // Stops serving and waits for the background thread; safe to call more than once.
     void stop();
