@@ -76,5 +76,6 @@
   } else if ($('noMessage').hidden) {
     showNothing();
   }
-  $('btnClose').focus();
+  // No focus on the close button: the popup comes up while the user may be
+  // typing elsewhere, and a stray space or Enter must not dismiss it.
 })(this);

@@ -10,6 +10,8 @@ const { loadPage, parseHtml, Event } = require('./dom-stub');
 
 const RESOURCES = path.join(__dirname, '..', '..', 'resources');
 const PAGES = ['main.html', 'popup.html', 'about.html'];
+// The client answers window.external over this URI scheme; the pages' policy must let them reach it.
+const BRIDGE_SCHEME = 'nuvik:';
 const METHODS = ['Action', 'SendData', 'Login', 'FormClose', 'PopupClose', 'GetMessage', 'DelMessage', 'GetOption', 'SetOption', 'PlaySound', 'SaveOption'];
 const PAGE_FUNCTIONS = ['WS_ShowLoginLayout', 'WS_ShowListLayout', 'WS_AddMessage', 'WS_ClearMessage', 'WS_ShowLoginMessage'];
 // Markup the message renderer may create; anything else came from a field.
@@ -396,6 +398,7 @@ test('pages carry a strict content policy and no inline script, style or handler
     for (const part of ["default-src 'self'", "script-src 'self'", "style-src 'self'", "img-src 'self' data:"]) {
       assert.ok(policy.includes(part), `${file}: ${part}`);
     }
+    assert.match(policy, new RegExp(`connect-src 'self' ${BRIDGE_SCHEME};`), `${file}: the client's scheme`);
     assert.doesNotMatch(policy, /unsafe-/);
     for (const s of doc.getElementsByTagName('script')) assert.ok(s.getAttribute('src') && s.textContent.trim() === '', `${file}: inline script`);
     assert.equal(doc.getElementsByTagName('style').length, 0, `${file}: inline style`);
