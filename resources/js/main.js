@@ -40,6 +40,7 @@
     open: '바로가기',
     remove: '삭제',
     removeLabel: function (title) { return '메시지 삭제: ' + title; },
+    more: function (n) { return '이전 메시지 더 보기 (' + n + '건)'; },
     badPort: '포트는 1부터 ' + PORT_MAX + ' 사이의 숫자로 입력하세요.',
     badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.'
   };
@@ -136,14 +137,25 @@
 
   /* ---------- message list ---------- */
 
+  // Only the first cards are drawn; the rest wait behind a "more" button, so
+  // a refresh of thousands of messages stays quick.
+  var BATCH = 100;
+  var messages = [];
+  var drawLimit = BATCH;
+
   function listItems() {
     return Array.prototype.slice.call($('messageList').children);
   }
 
   function updateCount() {
-    var n = $('messageList').children.length;
-    $('msgCount').textContent = TEXT.count(n);
-    $('emptyNote').hidden = n > 0;
+    var total = messages.length;
+    var drawn = $('messageList').children.length;
+    $('msgCount').textContent = TEXT.count(total);
+    $('emptyNote').hidden = total > 0;
+    $('btnMore').hidden = drawn >= total;
+    if (drawn < total) {
+      $('btnMore').textContent = TEXT.more(total - drawn);
+    }
   }
 
   function buildCard(view) {
@@ -181,6 +193,32 @@
     return item;
   }
 
+  /* Draws the messages that are due, up to the current limit. */
+  function drawDue() {
+    var list = $('messageList');
+    var drawn = list.children.length;
+    var end = Math.min(drawLimit, messages.length);
+    for (var i = drawn; i < end; i++) {
+      list.appendChild(buildCard(messages[i]));
+    }
+  }
+
+  function showMore() {
+    var first = $('messageList').children.length;
+    drawLimit = Math.max(drawLimit, first) + BATCH;
+    drawDue();
+    updateCount();
+    var items = listItems();
+    if (items[first]) {
+      focusCard(items[first]);
+    }
+  }
+
+  function focusCard(item) {
+    var buttons = item.getElementsByTagName('button');
+    buttons[buttons.length - 1].focus();
+  }
+
   /* The client removes every message with that identifier, so the page does too. */
   function deleteMessage(item) {
     var id = item.nuvikId;
@@ -201,6 +239,10 @@
         next = items[i];
       }
     }
+    messages = messages.filter(function (view) {
+      return view.id !== id;
+    });
+    drawDue();
     updateCount();
     focusAfterDelete(next);
   }
@@ -209,24 +251,23 @@
     var items = listItems();
     var target = next || items[items.length - 1];
     if (target) {
-      var buttons = target.getElementsByTagName('button');
-      if (buttons.length > 0) {
-        buttons[buttons.length - 1].focus();
-        return;
-      }
+      focusCard(target);
+    } else {
+      $('btnSettings').focus();
     }
-    $('btnSettings').focus();
   }
 
   function addMessage(msg) {
     if (msg === null || typeof msg !== 'object') {
       return;
     }
-    $('messageList').appendChild(buildCard(message.read(msg)));
+    messages.push(message.read(msg));
+    drawDue();
     updateCount();
   }
 
   function clearMessages() {
+    messages = [];
     var list = $('messageList');
     while (list.firstChild) {
       list.removeChild(list.firstChild);
@@ -373,6 +414,7 @@
     $('loginForm').addEventListener('submit', onLoginSubmit);
     $('btnLoginSettings').addEventListener('click', openSettings);
     $('btnSettings').addEventListener('click', openSettings);
+    $('btnMore').addEventListener('click', showMore);
     $('settingsForm').addEventListener('submit', onSettingsSubmit);
     $('settingsForm').addEventListener('keydown', onSettingsKey);
     $('btnCancel').addEventListener('click', closeSettings);

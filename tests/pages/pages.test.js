@@ -188,6 +188,33 @@ test('only http and https addresses become links, opened outside the page', () =
   });
 });
 
+test('a long list draws the newest cards first and the rest on request', () => {
+  const ext = fakeClient();
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  const more = doc.getElementById('btnMore');
+  // Ids repeat every 100 messages, so one delete reaches drawn and waiting ones alike.
+  page.run(refreshScript(Array.from({ length: 250 }, (_, i) => msg({ id: String(i % 100), title: `m${i}` }))));
+  assert.equal(cards(doc).length, 100);
+  assert.equal(doc.getElementById('msgCount').textContent, '250건');
+  assert.equal(more.hidden, false);
+  assert.match(more.textContent, /150건/);
+
+  more.click();
+  assert.equal(cards(doc).length, 200);
+  assert.equal(cards(doc)[100].getElementsByTagName('h3')[0].textContent, 'm100');
+
+  cards(doc)[0].getElementsByTagName('button')[0].click();
+  assert.deepEqual(callsOf(ext, 'DelMessage'), [['0']]);
+  assert.equal(doc.getElementById('msgCount').textContent, '247건');
+  assert.equal(cards(doc).length, 200, 'the gap is filled from the waiting messages');
+  assert.ok(cards(doc).every((c) => c.getElementsByTagName('h3')[0].textContent !== 'm200'));
+
+  more.click();
+  assert.equal(cards(doc).length, 247);
+  assert.equal(more.hidden, true);
+});
+
 test('deleting a message tells the client and removes every card with that id', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);

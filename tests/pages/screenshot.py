@@ -90,6 +90,9 @@ SHOTS = [
     ("main-delete", "main.html", 400, 600,
      "WS_ShowListLayout();" + refresh_script(MESSAGES)
      + "document.querySelectorAll('.msg-delete')[0].click();"),
+    ("main-long", "main.html", 400, 600,
+     "WS_ShowListLayout();" + refresh_script([dict(MESSAGES[i % 4], id=str(i)) for i in range(150)])
+     + "document.getElementById('listLayout').scrollTop = 1e9;"),
     ("popup", "popup.html", 300, 200, ""),
     ("popup-plain-address", "popup.html", 300, 200, "PLAIN"),
     ("about", "about.html", 302, 203, ""),
