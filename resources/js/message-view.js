@@ -1,0 +1,151 @@
+/*
+ * Reading and drawing one notification message.
+ *
+ * Message fields come from a notification server and are shown only as
+ * text (textContent), never parsed as markup. An address becomes a link
+ * only when it is http: or https:; the client opens such links in the
+ * user's browser.
+ */
+(function (global) {
+  'use strict';
+
+  var Nuvik = global.Nuvik || (global.Nuvik = {});
+
+  var LINK_PROTOCOLS = ['http:', 'https:'];
+  var ID_DECIMALS = 2;
+
+  function own(object, key) {
+    return Object.prototype.hasOwnProperty.call(object, key);
+  }
+
+  /* Member names are matched like the client does: exact first, then ignoring case. */
+  function field(msg, name) {
+    if (msg === null || typeof msg !== 'object') {
+      return undefined;
+    }
+    if (own(msg, name)) {
+      return msg[name];
+    }
+    var lower = name.toLowerCase();
+    var keys = Object.keys(msg);
+    for (var i = 0; i < keys.length; i++) {
+      if (keys[i].toLowerCase() === lower) {
+        return msg[keys[i]];
+      }
+    }
+    return undefined;
+  }
+
+  /* A field as text for the screen: missing and null show as nothing. */
+  function displayText(value) {
+    if (value === undefined || value === null) {
+      return '';
+    }
+    if (typeof value === 'object') {
+      try {
+        return JSON.stringify(value);
+      } catch (e) {
+        return '';
+      }
+    }
+    return String(value);
+  }
+
+  /*
+   * The identifier as the client keeps it, so that deleting by it removes
+   * exactly the messages the client stored under it: integers in decimal,
+   * other numbers with two decimals inside double quotes, true/false/null as
+   * words, objects and arrays as compact JSON.
+   */
+  function idText(value) {
+    if (value === undefined) {
+      return '';
+    }
+    if (value === null) {
+      return 'null';
+    }
+    if (typeof value === 'number') {
+      return Number.isInteger(value) ? String(value) : '"' + value.toFixed(ID_DECIMALS) + '"';
+    }
+    if (typeof value === 'object') {
+      return JSON.stringify(value);
+    }
+    return String(value);
+  }
+
+  /* Contents may carry line breaks as CR LF, LF or the two characters backslash n. */
+  function contentsText(value) {
+    return displayText(value).replace(/\\n/g, '\n').replace(/\r\n?/g, '\n');
+  }
+
+  /* The address as a safe link target, or '' when it must not be a link. */
+  function linkHref(value) {
+    var text = displayText(value).trim();
+    if (text === '') {
+      return '';
+    }
+    var parsed;
+    try {
+      parsed = new URL(text);
+    } catch (e) {
+      return '';
+    }
+    return LINK_PROTOCOLS.indexOf(parsed.protocol) >= 0 ? parsed.href : '';
+  }
+
+  /* The address as plain text, '' when there is none to show. */
+  function plainAddress(value) {
+    var text = displayText(value).trim();
+    return text === 'null' ? '' : text;
+  }
+
+  function read(msg) {
+    return {
+      id: idText(field(msg, 'id')),
+      type: displayText(field(msg, 'type')),
+      title: displayText(field(msg, 'title')),
+      contents: contentsText(field(msg, 'contents')),
+      href: linkHref(field(msg, 'url')),
+      address: plainAddress(field(msg, 'url'))
+    };
+  }
+
+  function textElement(doc, tag, className, text) {
+    var el = doc.createElement(tag);
+    el.className = className;
+    el.textContent = text;
+    return el;
+  }
+
+  /*
+   * The open-address control: a link for http(s) addresses, otherwise the
+   * address as text, or null when there is no address.
+   */
+  function addressElement(doc, view, linkText) {
+    if (view.href !== '') {
+      var a = doc.createElement('a');
+      a.className = 'btn btn-link';
+      a.setAttribute('href', view.href);
+      a.setAttribute('target', '_blank');
+      a.setAttribute('rel', 'noopener noreferrer');
+      a.setAttribute('title', view.href);
+      a.textContent = linkText;
+      return a;
+    }
+    if (view.address !== '') {
+      return textElement(doc, 'span', 'msg-address', view.address);
+    }
+    return null;
+  }
+
+  Nuvik.message = {
+    field: field,
+    displayText: displayText,
+    idText: idText,
+    contentsText: contentsText,
+    linkHref: linkHref,
+    read: read,
+    textElement: textElement,
+    addressElement: addressElement
+  };
+})(this);
