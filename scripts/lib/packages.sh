@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libsimpleini-dev
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
 )
 
 # ensure_packages PKG...: installs those not installed yet (apt-get update first).
