@@ -85,6 +85,7 @@ bool TfrmClient::DownloadVersionFile() {
         std::filesystem::permissions(VersionFilePath(), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ignored);
         std::filesystem::remove(VersionFilePath(), ignored);
+        std::filesystem::create_directories(TempFolder(), ignored);  // in case it was removed
         return m_platform.Http.DownloadToFile(VersionUrl(edSvrIP), VersionFilePath());
     } catch (const std::exception&) {
         return false;

@@ -171,8 +171,9 @@ public:
         if (!VersionFile) {
             return false;
         }
-        std::ofstream(path, std::ios::binary) << *VersionFile;
-        return true;
+        std::ofstream out(path, std::ios::binary);
+        out << *VersionFile;
+        return static_cast<bool>(out);
     }
     std::deque<std::string> Replies;
     std::vector<std::string> Requests;
