@@ -14,7 +14,7 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
     edSec = kDefaultAlertTime;
     edSvrIP = kDefaultServerAddress;
     edPort = kDefaultPort;
-    edEncoding = kDefaultEncoding;
+    edEncoding = std::string(kDefaultEncoding);
 
     ITimerFactory& timers = m_platform.Timers;
     Timer1 = timers.CreateTimer(kTimer1Interval, [this] { Timer1Timer(); });
@@ -59,7 +59,7 @@ void TfrmClient::ReceptionStarted() {
     SetLoginTimers(false);
 }
 
-void TfrmClient::MessageAccepted(const TJsonMsg& msg) {
+void TfrmClient::MessageAccepted(TJsonMsg msg) {
     try {
         MessageList.AddJsonMsg(msg);
         // Already running timers keep their period: messages within one second share one

@@ -82,7 +82,7 @@ public:
     std::string edSec;
     std::string edSvrIP;
     std::string edPort;
-    std::string edEncoding;
+    SharedText edEncoding;  // also read by the receiver's I/O thread
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
     std::string lblLoginID;
@@ -139,7 +139,7 @@ public:
 
     // A pushed message reaches the main thread. The receiver calls these there.
     void ReceptionStarted();
-    void MessageAccepted(const TJsonMsg& msg);
+    void MessageAccepted(TJsonMsg msg);
     void ReceptionFailed();
     void ReceptionFinished();
     void Timer4Timer();

@@ -158,7 +158,7 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionOption, kKeyAlertTime, edSec);
             ini.SetValue(kSectionServer, kKeyServerIp, edSvrIP);
             ini.SetValue(kSectionServer, kKeyPort, edPort);
-            ini.SetValue(kSectionServer, kKeyEncoding, edEncoding);
+            ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }
