@@ -1,0 +1,179 @@
+// The client controller: the settings, the sign-in session, the message hand-over and the version
+// check of the client window. It owns no window of its own: everything on screen or outside the
+// process is reached through the interfaces in TClientPlatform, so the whole controller runs in
+// tests with fakes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "uApplication.h"
+#include "uAutostart.h"
+#include "uClientPage.h"
+#include "uClientWindow.h"
+#include "uConnectivity.h"
+#include "uDialogs.h"
+#include "uHttpClient.h"
+#include "uMessageList.h"
+#include "uPaths.h"
+#include "uPopupWindow.h"
+#include "uProcessLauncher.h"
+#include "uReceiver.h"
+#include "uRecords.h"
+#include "uSound.h"
+#include "uTimer.h"
+#include "uTrayWindow.h"
+
+namespace nuvik {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kTimer1Interval = 1000ms;   // blinks lbAlert
+inline constexpr auto kTimer2Interval = 10000ms;  // reconnect and automatic sign-in watchdog
+inline constexpr auto kTimer3Interval = 2000ms;   // version check after the page has loaded
+inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
+inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
+inline constexpr int kWindowMargin = 2;
+
+// Everything the controller reaches outside itself.
+struct TClientPlatform {
+    ITimerFactory& Timers;
+    IDialogs& Dialogs;
+    IClientPage& Page;
+    ITrayWindow& Tray;
+    IClientWindow& Window;
+    IPopupWindow& Popup;
+    ISoundPlayer& Sound;
+    IAutostartEntry& Autostart;
+    IConnectivity& Connectivity;
+    IHttpClient& Http;
+    IProcessLauncher& Launcher;
+    IApplication& Application;
+    IReceiver& Receiver;
+    AppPaths Paths;
+    std::filesystem::path ProgramFile;          // the running program, for the autostart entry
+    std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
+};
+
+enum class TNotebookPage { tbLogin, tbSetting, tbList };
+
+struct TLabel {
+    std::string Caption;
+    bool Visible = true;
+};
+
+class TfrmClient {
+public:
+    explicit TfrmClient(TClientPlatform platform);
+    TfrmClient(const TfrmClient&) = delete;
+    TfrmClient& operator=(const TfrmClient&) = delete;
+
+    // Settings fields: the model behind the pages.
+    std::string edLoginID;
+    std::string edPwd;
+    bool cbWinAuto = false;
+    bool cbAutoLog = false;
+    bool cbSound = false;
+    std::string edSoundNm;
+    std::string edSec;
+    std::string edSvrIP;
+    std::string edPort;
+    SharedText edEncoding;  // also read by the receiver's I/O thread
+
+    TNotebookPage Notebook1 = TNotebookPage::tbLogin;
+    std::string lblLoginID;
+    std::string lblIP;
+    TLabel lbAlert;
+
+    TLoginInfo LoginInfo;
+    TOldUserInfo FailedLogin;
+    TMessageList MessageList;
+    bool ManualLogout = false;
+    bool ExitRequested = false;
+
+    std::unique_ptr<ITimer> Timer1;
+    std::unique_ptr<ITimer> Timer2;
+    std::unique_ptr<ITimer> Timer3;
+    std::unique_ptr<ITimer> Timer4;
+    std::unique_ptr<ITimer> Timer5;
+
+    // Settings.
+    void FormCreate();
+    void LoadSettings();
+    void SaveSettings();
+    void RegWrite();
+    void RegDelete();
+    void btnOkClick();
+    void btnCancelClick();
+    void btnSettingClick();
+    void btnSearchClick();
+    void btnPlayClick();
+
+    // Sign-in session.
+    bool ServerLogin(bool automatic);
+    void btnLoginClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    void WebBrowser1DocumentComplete();
+    void ShowMsgBox(const std::string& text);
+    void ShowLoginAlert(const std::string& text);
+    void PageShowLoginMessage(const std::string& text);
+    void PageShowListLayout();
+    void PageShowLoginLayout();
+    // The tray menu's commands, as far as they concern the controller.
+    void mnuLoginClick();
+    void mnuLogoutClick();
+    void mnuExitClick();
+
+    // Version check.
+    void Timer3Timer();
+    void CheckVersion();
+    bool DownloadVersionFile();
+    std::filesystem::path TempFolder() const { return m_platform.Paths.TempFolder; }
+    std::filesystem::path VersionFilePath() const;
+    std::filesystem::path UpdaterPath() const;
+
+    // A pushed message reaches the main thread. The receiver calls these there.
+    void ReceptionStarted();
+    void MessageAccepted(TJsonMsg msg);
+    void ReceptionFailed();
+    void ReceptionFinished();
+    void Timer4Timer();
+    void Timer5Timer();
+    // The list refresh that Timer4 runs; set by whoever shows the message list.
+    std::function<void()> RefreshMessageList;
+
+    const TClientPlatform& Platform() const { return m_platform; }
+
+private:
+    void WriteLogLine(std::string_view text) const;
+    void SetLoginTimers(bool enabled);
+    void LeaveTopmost() noexcept;
+    void DeactivateReceiverIfListening();
+    void ShowWindowIfHidden();
+    void SelectPageAfterSettings();
+
+    // Sign-in steps.
+    bool LoginFieldsFilled() const;
+    void MarkSignedOut();
+    void HandleLoginReply(const std::string& reply, bool& result);
+    void CompleteSignIn(bool& result);
+    void ActivateReceiver();
+    void HandleLostConnection();
+    void TryAutomaticSignIn();
+
+    // Version check steps.
+    void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+
+    // Settings steps.
+    void ReadSettingsFile();
+    void ApplyPortSetting();
+
+    TClientPlatform m_platform;
+};
+
+}  // namespace nuvik

@@ -1,0 +1,277 @@
+// Fakes of the controller's platform, and a fixture that builds a controller on them inside a
+// temporary program folder.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "uClientMain.h"
+#include "uErrors.h"
+
+namespace nuvik::test {
+
+class FakeTimer : public ITimer {
+public:
+    FakeTimer(std::chrono::milliseconds interval, std::function<void()> onTimer)
+        : m_interval(interval), m_onTimer(std::move(onTimer)) {}
+    void SetEnabled(bool enabled) override {
+        if (enabled && !m_enabled) {
+            ++Starts;  // a new period begins
+        }
+        m_enabled = enabled;
+    }
+    bool Enabled() const override { return m_enabled; }
+    std::chrono::milliseconds Interval() const override { return m_interval; }
+    // Runs the handler as the period's end would; false when the timer is not running.
+    bool Fire() {
+        if (!m_enabled) {
+            return false;
+        }
+        m_onTimer();
+        return true;
+    }
+    int Starts = 0;
+
+private:
+    std::chrono::milliseconds m_interval;
+    std::function<void()> m_onTimer;
+    bool m_enabled = false;
+};
+
+class FakeTimerFactory : public ITimerFactory {
+public:
+    std::unique_ptr<ITimer> CreateTimer(std::chrono::milliseconds interval,
+                                        std::function<void()> onTimer) override {
+        return std::make_unique<FakeTimer>(interval, std::move(onTimer));
+    }
+};
+
+inline FakeTimer& Fake(const std::unique_ptr<ITimer>& timer) {
+    return static_cast<FakeTimer&>(*timer);
+}
+
+class FakeDialogs : public IDialogs {
+public:
+    void ShowInformation(const std::string& text) override { Informations.push_back(text); }
+    bool AskOkCancel(const std::string& text, const std::string& caption) override {
+        Questions.push_back({text, caption});
+        return AnswerOk;
+    }
+    std::optional<std::string> ChooseFile(const std::string& filter) override {
+        Filters.push_back(filter);
+        return ChosenFile;
+    }
+    std::vector<std::string> Informations;
+    std::vector<std::pair<std::string, std::string>> Questions;
+    std::vector<std::string> Filters;
+    bool AnswerOk = true;
+    std::optional<std::string> ChosenFile;
+};
+
+class FakePage : public IClientPage {
+public:
+    void RunScript(const std::string& script) override { Scripts.push_back(script); }
+    std::vector<std::string> Scripts;
+};
+
+class FakeTray : public ITrayWindow {
+public:
+    void SetLoginItemEnabled(bool enabled) override { LoginEnabled = enabled; }
+    void SetLogoutItemEnabled(bool enabled) override { LogoutEnabled = enabled; }
+    void SetOnlineState(const std::string& state) override { State = state; }
+    std::string OnlineState() const override { return State; }
+    bool LoginEnabled = true;
+    bool LogoutEnabled = true;
+    std::string State = kOnlineStateOff;
+};
+
+class FakeWindow : public IClientWindow {
+public:
+    void Show() override {
+        Visible = true;
+        ++Shows;
+    }
+    void Hide() override { Visible = false; }
+    bool IsVisible() const override { return Visible; }
+    void SetTopmost(bool topmost) override { Topmost = topmost; }
+    void MoveToBottomRight(int margin) override { Margin = margin; }
+    void SetBusyCursor(bool busy) override { Busy = busy; }
+    bool Visible = true;
+    bool Topmost = true;
+    bool Busy = false;
+    int Shows = 0;
+    int Margin = -1;
+};
+
+class FakePopup : public IPopupWindow {
+public:
+    void ShowNewest() override {
+        Visible = true;
+        ++Shows;
+    }
+    void Hide() override { Visible = false; }
+    bool IsVisible() const override { return Visible; }
+    bool Visible = false;
+    int Shows = 0;
+};
+
+class FakeSound : public ISoundPlayer {
+public:
+    void PlayFile(const std::string& path) override { Played.push_back(path); }
+    std::vector<std::string> Played;
+};
+
+class FakeAutostart : public IAutostartEntry {
+public:
+    void Write(const std::filesystem::path& program) override {
+        if (Fail) {
+            throw Exception("autostart folder is read-only");
+        }
+        Entry = program;
+    }
+    void Remove() override {
+        if (Fail) {
+            throw Exception("autostart folder is read-only");
+        }
+        Entry.reset();
+    }
+    std::optional<std::filesystem::path> Entry;
+    bool Fail = false;
+};
+
+class FakeConnectivity : public IConnectivity {
+public:
+    bool IsConnected() override { return Connected; }
+    std::string LocalIpv4(const std::string&) override { return Ip; }
+    bool Connected = true;
+    std::string Ip = "192.0.2.7";
+};
+
+// Sign-in replies are served in order (the last one repeats); downloads write VersionFile.
+class FakeHttp : public IHttpClient {
+public:
+    std::string GetText(const std::string& url) override {
+        Requests.push_back(url);
+        if (Replies.size() > 1) {
+            std::string reply = Replies.front();
+            Replies.pop_front();
+            return reply;
+        }
+        return Replies.empty() ? "FAIL" : Replies.front();
+    }
+    bool DownloadToFile(const std::string& url, const std::filesystem::path& path) override {
+        Downloads.push_back(url);
+        if (!VersionFile) {
+            return false;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out << *VersionFile;
+        return static_cast<bool>(out);
+    }
+    std::deque<std::string> Replies;
+    std::vector<std::string> Requests;
+    std::vector<std::string> Downloads;
+    std::optional<std::string> VersionFile;
+};
+
+class FakeLauncher : public IProcessLauncher {
+public:
+    void LaunchDetached(const TProcessLaunch& launch) override { Launches.push_back(launch); }
+    std::vector<TProcessLaunch> Launches;
+};
+
+class FakeApplication : public IApplication {
+public:
+    void Terminate() override { Terminated = true; }
+    void ProcessPendingEvents() override { ++Pumps; }
+    bool Terminated = false;
+    int Pumps = 0;
+};
+
+class FakeReceiver : public IReceiver {
+public:
+    void SetPort(int port) override { Port = port; }
+    void Activate() override {
+        if (!ActivateError.empty()) {
+            throw Exception(ActivateError);
+        }
+        Listening = true;
+        ++Activations;
+    }
+    void Deactivate() override { Listening = false; }
+    bool IsListening() const override { return Listening; }
+    int Port = 9220;
+    bool Listening = false;
+    int Activations = 0;
+    std::string ActivateError;
+};
+
+inline std::string LoginReply(const std::string& status, const std::string& key) {
+    return R"({"result":{"serviceMessage":{"resultStatus":")" + status + R"(","resultKey":")" +
+           key + R"("}}})";
+}
+inline const std::string kSuccessReply = LoginReply("SUCCESS", "K-123");
+inline const std::string kFailReply = LoginReply("FAIL", "");
+
+// A controller on fakes, its program folder in a temporary folder.
+class ClientFixture {
+public:
+    ClientFixture() {
+        Paths.ProgramFolder = Temp.Path() / "program";
+        Paths.SettingsFolder = Paths.ProgramFolder;
+        Paths.LogFolder = Paths.ProgramFolder / "logs";
+        Paths.TempFolder = Paths.ProgramFolder / "Temp";
+        std::filesystem::create_directories(Paths.ProgramFolder);
+        Client = std::make_unique<TfrmClient>(TClientPlatform{
+            Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
+            Launcher, Application, Receiver, Paths, Paths.ProgramFolder / "nuvik",
+            [this](std::string_view line) { Log.emplace_back(line); }});
+    }
+
+    void WriteSettings(const std::string& text) const {
+        std::ofstream(Paths.SettingsFile(), std::ios::binary) << text;
+    }
+    std::string ReadSettings() const {
+        std::ifstream in(Paths.SettingsFile(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void CreateUpdater() const {
+        std::ofstream(Paths.ProgramFolder / "UpdateNuvik") << "#!/bin/sh\n";
+    }
+
+    // Fills the sign-in fields as the page would.
+    void EnterCredentials(const std::string& id, const std::string& password, bool autoLog) {
+        Client->edLoginID = id;
+        Client->edPwd = password;
+        Client->cbAutoLog = autoLog;
+    }
+
+    TempFolder Temp;
+    AppPaths Paths;
+    FakeTimerFactory Timers;
+    FakeDialogs Dialogs;
+    FakePage Page;
+    FakeTray Tray;
+    FakeWindow Window;
+    FakePopup Popup;
+    FakeSound Sound;
+    FakeAutostart Autostart;
+    FakeConnectivity Connectivity;
+    FakeHttp Http;
+    FakeLauncher Launcher;
+    FakeApplication Application;
+    FakeReceiver Receiver;
+    std::vector<std::string> Log;
+    std::unique_ptr<TfrmClient> Client;
+};
+
+}  // namespace nuvik::test
