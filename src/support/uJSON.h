@@ -127,6 +127,8 @@ public:
     static std::string numberText(const TZAbstractObject* value);
 
 private:
+    // findValue without the empty-name check: serialising an object with an empty name is fine.
+    const TZAbstractObject* firstMatch(std::string_view name) const;
     void appendText(std::string& out) const;
     friend void appendValueText(std::string& out, const TZAbstractObject* value);
 

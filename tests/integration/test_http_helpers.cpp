@@ -1,1 +1,315 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "uWebHelpers.h"
+#include "uWebHelpersInternal.h"
+
+namespace nuvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kBlobBytes = 100 * 1024;
+constexpr const char* kNotFoundBody = "<html>no such page</html>";
+constexpr const char* kServerErrorBody = "<html>broken</html>";
+constexpr const char* kLoopback = "127.0.0.1";
+
+// Every byte value, NUL and 0xFF included, in a pattern that does not repeat every 256 bytes.
+std::string MakeBlob() {
+    std::string blob(kBlobBytes, '\0');
+    for (std::size_t i = 0; i < blob.size(); ++i) {
+        blob[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    }
+    return blob;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A loopback socket bound to a free port; listening only when asked.
+class RawSocket {
+public:
+    explicit RawSocket(bool listening) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        m_port = ntohs(addr.sin_port);
+        if (listening) {
+            EXPECT_EQ(::listen(m_fd, 1), 0);
+        }
+    }
+    ~RawSocket() { Close(); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    int fd() const { return m_fd; }
+    int port() const { return m_port; }
+    void Close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+        : m_path(fs::temp_directory_path() /
+                 ("nuvik-http-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return m_path; }
+    std::ptrdiff_t EntryCount() const {
+        return std::distance(fs::directory_iterator(m_path), fs::directory_iterator());
+    }
+
+private:
+    fs::path m_path;
+};
+
+// A proxy configured on the machine must not see loopback test traffic.
+class NoProxyForLoopback : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ::setenv("no_proxy", kLoopback, 1);
+        ::setenv("NO_PROXY", kLoopback, 1);
+    }
+};
+[[maybe_unused]] auto* const kNoProxyEnvironment =
+    ::testing::AddGlobalTestEnvironment(new NoProxyForLoopback);
+
+std::string UrlFor(int port, const std::string& target) {
+    return "http://" + std::string(kLoopback) + ":" + std::to_string(port) + target;
+}
+
+// A port where nothing listens: bound once to learn a free number, then released.
+int UnusedPort() {
+    RawSocket socket(false);
+    return socket.port();
+}
+
+class HttpHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server.Get("/blob", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_blob, "application/octet-stream");
+        });
+        m_server.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "text/plain");
+        });
+        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content(kNotFoundBody, "text/html");
+        });
+        m_server.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(kServerErrorBody, "text/html");
+        });
+        m_server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/blob");
+        });
+        m_server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname");
+        });
+        m_server.Get("/headers", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_seen = req.headers;
+            res.set_content("ok", "text/plain");
+        });
+        m_port = m_server.bind_to_any_port(kLoopback);
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // stop() is ignored until the accept loop runs.
+        while (!m_server.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    void TearDown() override {
+        m_server.stop();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    std::string Url(const std::string& target) const { return UrlFor(m_port, target); }
+
+    const std::string m_blob = MakeBlob();
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    TempDir m_dir;
+    std::mutex m_mutex;
+    httplib::Headers m_seen;
+};
+
+TEST_F(HttpHelpersTest, ReturnsTheWholeBodyByteForByte) {
+    const std::string body = HttpGetText(Url("/blob"));
+    ASSERT_EQ(body.size(), m_blob.size());
+    EXPECT_TRUE(body == m_blob);
+    EXPECT_TRUE(HttpGetText(Url("/moved")) == m_blob);
+    EXPECT_EQ(HttpGetText(Url("/empty")), "");
+}
+
+TEST_F(HttpHelpersTest, ReturnsTheBodyOfErrorPages) {
+    EXPECT_EQ(HttpGetText(Url("/missing")), kNotFoundBody);
+    EXPECT_EQ(HttpGetText(Url("/broken")), kServerErrorBody);
+}
+
+TEST_F(HttpHelpersTest, SendsTheUserAgentAndAsksForAFreshCopy) {
+    ASSERT_EQ(HttpGetText(Url("/headers")), "ok");
+    std::lock_guard lock(m_mutex);
+    auto header = [this](const char* name) {
+        const auto it = m_seen.find(name);
+        return it == m_seen.end() ? std::string("<absent>") : it->second;
+    };
+    EXPECT_EQ(header("User-Agent"), "Nuvik");
+    EXPECT_EQ(header("Cache-Control"), "no-cache");
+    EXPECT_EQ(header("Pragma"), "no-cache");
+}
+
+TEST_F(HttpHelpersTest, RefusesARedirectToALocalFile) {
+    EXPECT_EQ(HttpGetText(Url("/to-file")), kHttpFail);
+}
+
+TEST_F(HttpHelpersTest, TextLargerThanTheLimitFails) {
+    HttpOptions options;
+    options.maxTextBytes = kBlobBytes - 1;
+    EXPECT_EQ(HttpGetText(Url("/blob"), options), kHttpFail);
+    options.maxTextBytes = kBlobBytes;
+    EXPECT_TRUE(HttpGetText(Url("/blob"), options) == m_blob);
+}
+
+TEST_F(HttpHelpersTest, DownloadWritesTheExactBytes) {
+    const fs::path target = m_dir.path() / "update.bin";
+    WriteFile(target, "old content");
+    ASSERT_TRUE(DownloadToFile(Url("/blob"), target));
+    EXPECT_TRUE(ReadFile(target) == m_blob);
+    EXPECT_EQ(m_dir.EntryCount(), 1);
+}
+
+TEST_F(HttpHelpersTest, FailedDownloadLeavesTheFolderAsItWas) {
+    const std::string urls[] = {Url("/missing"), Url("/broken"), UrlFor(UnusedPort(), "/blob"),
+                                Url("/to-file")};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const fs::path existing = m_dir.path() / "existing.bin";
+        WriteFile(existing, "old content");
+        EXPECT_FALSE(DownloadToFile(url, existing));
+        EXPECT_EQ(ReadFile(existing), "old content");
+
+        const fs::path fresh = m_dir.path() / "fresh.bin";
+        EXPECT_FALSE(DownloadToFile(url, fresh));
+        EXPECT_FALSE(fs::exists(fresh));
+        // Only the untouched file remains: no temporary file left behind.
+        EXPECT_EQ(m_dir.EntryCount(), 1);
+    }
+}
+
+TEST(HttpGetTextFailure, UnreachablePortGivesFail) {
+    EXPECT_EQ(HttpGetText(UrlFor(UnusedPort(), "/")), kHttpFail);
+}
+
+// The kernel completes the handshake for the backlog, but nobody ever answers.
+TEST(HttpGetTextFailure, SilentServerTimesOutWithFail) {
+    RawSocket silent(true);
+    HttpOptions options;
+    options.connectTimeout = 200ms;
+    options.requestTimeout = 300ms;
+    EXPECT_EQ(HttpGetText(UrlFor(silent.port(), "/"), options), kHttpFail);
+
+    const TempDir dir;
+    EXPECT_FALSE(DownloadToFile(UrlFor(silent.port(), "/"), dir.path() / "file.bin", options));
+    EXPECT_EQ(dir.EntryCount(), 0);
+}
+
+// Serves one connection: reads the request head, then writes reply and closes.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::string reply)
+        : m_socket(true), m_thread([this, reply = std::move(reply)] { Serve(reply); }) {}
+    ~OneShotServer() { m_thread.join(); }
+    int port() const { return m_socket.port(); }
+
+private:
+    void Serve(const std::string& reply) {
+        const int client = ::accept(m_socket.fd(), nullptr, nullptr);
+        if (client < 0) {
+            return;
+        }
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(client);
+    }
+
+    RawSocket m_socket;
+    std::thread m_thread;
+};
+
+TEST(HttpGetTextFailure, ConnectionLostMidBodyKeepsWhatArrived) {
+    const std::string partial(2000, 'x');
+    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + partial);
+    EXPECT_EQ(HttpGetText(UrlFor(server.port(), "/")), partial);
+}
+
+TEST(HttpGetTextFailure, ConnectionLostBeforeAnyReplyGivesFail) {
+    OneShotServer server("");
+    EXPECT_EQ(HttpGetText(UrlFor(server.port(), "/")), kHttpFail);
+}
+
+TEST(DownloadFailure, ConnectionLostMidBodyStoresNothing) {
+    const TempDir dir;
+    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" +
+                         std::string(2000, 'x'));
+    EXPECT_FALSE(DownloadToFile(UrlFor(server.port(), "/"), dir.path() / "file.bin"));
+    EXPECT_EQ(dir.EntryCount(), 0);
+}
+
+}  // namespace
+}  // namespace nuvik
