@@ -1,1 +1,74 @@
 #include "uMessageList.h"
+
+#include <algorithm>
+#include <string>
+
+#include "uErrors.h"
+
+namespace nuvik {
+
+namespace {
+
+TMessageItem ItemFromJsonMsg(const TJsonMsg& msg) {
+    TMessageItem item;
+    item.MsgId = msg.MsgId;
+    item.MsgType = msg.MsgType;
+    item.Title = msg.Title;
+    item.Contents = msg.Contents;
+    item.Url = msg.Url;
+    item.SessionId = msg.SessionId;
+    item.JsonString = msg.JsonString;
+    return item;
+}
+
+}  // namespace
+
+int TMessageList::AddItem() {
+    std::lock_guard lock(m_mutex);
+    m_items.emplace_back();
+    return static_cast<int>(m_items.size()) - 1;
+}
+
+int TMessageList::AddJsonMsg(const TJsonMsg& msg) {
+    TMessageItem item = ItemFromJsonMsg(msg);
+    std::lock_guard lock(m_mutex);
+    m_items.push_back(std::move(item));
+    return static_cast<int>(m_items.size()) - 1;
+}
+
+void TMessageList::DeleteById(std::string_view id) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_items, [id](const TMessageItem& item) { return item.MsgId == id; });
+}
+
+int TMessageList::Count() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_items.size());
+}
+
+TMessageItem TMessageList::Item(int index) const {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) {
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+std::vector<TMessageItem> TMessageList::Snapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_items;
+}
+
+void TMessageList::Walk(const std::function<void(int index, const TMessageItem&)>& visit) const {
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        visit(static_cast<int>(i), m_items[i]);
+    }
+}
+
+void TMessageList::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_items.clear();
+}
+
+}  // namespace nuvik

@@ -57,6 +57,8 @@ public:
     bool Selecting() const { return m_selecting; }
 
 private:
+    void DragTo(int r);
+
     GridView& m_view;
     std::vector<std::int32_t> m_selectedRows;  // insertion order, no duplicates
     std::int32_t m_anchorRow = 0;

@@ -30,10 +30,18 @@ std::filesystem::path ExecutableFolder();
 bool IsFolderWritable(const std::filesystem::path& folder);
 
 // Decides the folders for a program living in programFolder. env defaults to the real environment.
+// Only decides: creating the folders is left to the code that writes into them.
 AppPaths ResolveAppPaths(const std::filesystem::path& programFolder, const EnvLookup& env = {});
 
-// The paths of this process, resolved once on first use.
-const AppPaths& GetAppPaths();
+// The same decision with the writability of programFolder already known: beside the program when
+// besideProgram, else the XDG folders ($XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME, each
+// falling back to its default under $HOME when unset, empty or relative).
+AppPaths AppPathsFor(const std::filesystem::path& programFolder, bool besideProgram,
+                     const EnvLookup& env = {});
+
+// The paths of this process, resolved once on first use. A copy, so that SetAppPaths on another
+// thread cannot pull the value from under a reader.
+AppPaths GetAppPaths();
 // Replaces the process's paths (start-up code and tests).
 void SetAppPaths(AppPaths paths);
 
