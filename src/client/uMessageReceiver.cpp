@@ -119,19 +119,34 @@ void MessageReceiver::Activate() {
 
     std::promise<void> finished;
     listener->Finished = finished.get_future();
-    listener->Thread = std::thread([io = &listener->Io, done = std::move(finished)]() mutable {
-        for (;;) {
-            try {
-                io->run();
-                break;
-            } catch (...) {
-                // Handlers catch their own failures; should one escape, keep serving.
-            }
-        }
+    listener->Thread = std::thread([&state = *listener, done = std::move(finished)]() mutable {
+        RunIoThread(state);
         done.set_value();
     });
     m_listener = std::move(listener);
     m_listening = true;
+}
+
+void MessageReceiver::RunIoThread(Listener& listener) {
+    for (;;) {
+        try {
+            listener.Io.run();
+            break;
+        } catch (...) {
+            // Handlers catch their own failures; should one escape, keep serving.
+        }
+    }
+    // After a stop that timed out, the port and the peers are released here, once the stuck
+    // handler has returned.
+    CloseAll(listener);
+}
+
+void MessageReceiver::CloseAll(Listener& listener) {
+    asio::error_code ignored;
+    listener.Acceptor.close(ignored);
+    for (const auto& connection : listener.Open) {
+        connection->Close();
+    }
 }
 
 void MessageReceiver::Deactivate() {
@@ -148,13 +163,7 @@ void MessageReceiver::Deactivate() {
 }
 
 bool MessageReceiver::StopAndWait(Listener& listener) {
-    asio::post(listener.Io, [&listener] {
-        asio::error_code ignored;
-        listener.Acceptor.close(ignored);
-        for (const auto& connection : listener.Open) {
-            connection->Close();
-        }
-    });
+    asio::post(listener.Io, [&listener] { CloseAll(listener); });
     if (listener.Finished.wait_for(m_options.StopTimeout) == std::future_status::ready) {
         return true;
     }

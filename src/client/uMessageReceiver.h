@@ -85,6 +85,8 @@ private:
     void PostOutcome(std::optional<TJsonMsg> accepted, bool failed);
     void Log(std::string_view line);
     bool StopAndWait(Listener& listener);
+    static void RunIoThread(Listener& listener);
+    static void CloseAll(Listener& listener);
 
     MainThreadDispatcher& m_dispatcher;
     ReceptionSink& m_sink;
