@@ -86,9 +86,7 @@ void TfrmClient::ReceptionFinished() {
 void TfrmClient::Timer4Timer() {
     Timer4->SetEnabled(false);
     try {
-        if (RefreshMessageList) {
-            RefreshMessageList();
-        }
+        RefreshMessageList();
     } catch (const std::exception&) {
         LeaveTopmost();
     }

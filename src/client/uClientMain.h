@@ -13,11 +13,14 @@
 
 #include "uApplication.h"
 #include "uAutostart.h"
+#include "uBrowser.h"
 #include "uClientPage.h"
 #include "uClientWindow.h"
 #include "uConnectivity.h"
 #include "uDialogs.h"
+#include "uForms.h"
 #include "uHttpClient.h"
+#include "uMessageGrid.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -55,6 +58,8 @@ struct TClientPlatform {
     IProcessLauncher& Launcher;
     IApplication& Application;
     IReceiver& Receiver;
+    IBrowser& Browser;
+    IForms& Forms;
     AppPaths Paths;
     std::filesystem::path ProgramFile;          // the running program, for the autostart entry
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
@@ -93,6 +98,11 @@ public:
     TLoginInfo LoginInfo;
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
+
+    // The list page: the message table and the two fields under it.
+    TMessageGrid grdMsg;
+    std::string lblMsgNo;
+    std::string memoContents;
     bool ManualLogout = false;
     bool ExitRequested = false;
 
@@ -122,9 +132,6 @@ public:
     void WebBrowser1DocumentComplete();
     void ShowMsgBox(const std::string& text);
     void ShowLoginAlert(const std::string& text);
-    void PageShowLoginMessage(const std::string& text);
-    void PageShowListLayout();
-    void PageShowLoginLayout();
     // The tray menu's commands, as far as they concern the controller.
     void mnuLoginClick();
     void mnuLogoutClick();
@@ -145,8 +152,30 @@ public:
     void ReceptionFinished() override;
     void Timer4Timer();
     void Timer5Timer();
-    // The list refresh that Timer4 runs; set by whoever shows the message list.
-    std::function<void()> RefreshMessageList;
+
+    // Page calls. Each runs one script in the page; every page call that fails shows
+    // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
+    void ExecPageScript(const std::string& script, int wrappedCalls = 0);
+    void PageShowLoginLayout();
+    void PageShowListLayout();
+    void PageClearMessage();
+    void PageAddMessage(const std::string& jsonText);
+    void PageShowLoginMessage(const std::string& text);
+
+    // The message list page.
+    void ClearMessageTable();
+    void RefreshMessageList();
+    void grdMsgClick();
+    // col, row: the cell under the pointer, -1 over none.
+    void grdMsgMouseMove(int col, int row);
+    void btnDelMsgClick();
+    void btnListClick();
+    // Test buttons.
+    void Button1Click();
+    void Button3Click();
+    void btn1Click();
+    // The fixed address of the test messages.
+    std::string TestUrl() const;
 
     const TClientPlatform& Platform() const { return m_platform; }
 
@@ -169,6 +198,15 @@ private:
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+
+    // Page call steps.
+    void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
+
+    // Message list steps.
+    void ClearTableModel();
+    void FillRow(int row, int position, TMessageItem& item);
+    void ShowRowDetails(int row);
+    void OpenRowAddress(int row);
 
     // Settings steps.
     void ReadSettingsFile();

@@ -54,54 +54,6 @@ std::string UpperCase(std::string_view text) {
     return upper;
 }
 
-std::string ScriptStringLiteral(std::string_view text) {
-    std::string literal = "'";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // U+2028 and U+2029 end a line inside script source.
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-             static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            literal += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-            continue;
-        }
-        switch (c) {
-            case '\\':
-                literal += "\\\\";
-                break;
-            case '\'':
-                literal += "\\'";
-                break;
-            case '"':
-                literal += "\\\"";
-                break;
-            case '\n':
-                literal += "\\n";
-                break;
-            case '\r':
-                literal += "\\r";
-                break;
-            case '<':
-                literal += "\\x3C";
-                break;  // keeps "</script>" out of any markup
-            default:
-                if (c < kLastControlCharacter || c == 0x7F) {
-                    char escaped[5];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-                    literal += escaped;
-                } else {
-                    literal += static_cast<char>(c);
-                }
-        }
-    }
-    return literal + "'";
-}
-
-std::string ShowLoginMessageScript(std::string_view text) {
-    return "WS_ShowLoginMessage(" + ScriptStringLiteral(text) + ")";
-}
-
 // ---- the controller's sign-in operations ----
 
 bool TfrmClient::ServerLogin(bool automatic) {
@@ -291,18 +243,6 @@ void TfrmClient::ShowLoginAlert(const std::string& text) {
     lbAlert.Caption = text;
     lbAlert.Visible = true;
     PageShowLoginMessage(text);
-}
-
-void TfrmClient::PageShowLoginMessage(const std::string& text) {
-    m_platform.Page.RunScript(ShowLoginMessageScript(text));
-}
-
-void TfrmClient::PageShowListLayout() {
-    m_platform.Page.RunScript(kScriptShowListLayout);
-}
-
-void TfrmClient::PageShowLoginLayout() {
-    m_platform.Page.RunScript(kScriptShowLoginLayout);
 }
 
 void TfrmClient::mnuLoginClick() {

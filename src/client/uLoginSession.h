@@ -1,8 +1,10 @@
-// The sign-in request, its texts and the script that shows a status line in the page.
+// The sign-in request and its texts.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "uPageScripts.h"
 
 namespace nuvik {
 
@@ -42,14 +44,5 @@ std::string_view TrimControls(std::string_view text);
 
 // ASCII upper case.
 std::string UpperCase(std::string_view text);
-
-// text as a single-quoted script string literal that evaluates back to text, whatever it holds.
-std::string ScriptStringLiteral(std::string_view text);
-
-// The page call that shows text as the sign-in status line.
-std::string ShowLoginMessageScript(std::string_view text);
-
-inline constexpr const char* kScriptShowListLayout = "WS_ShowListLayout()";
-inline constexpr const char* kScriptShowLoginLayout = "WS_ShowLoginLayout()";
 
 }  // namespace nuvik

@@ -7,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace nuvik {
+#include "uForms.h"
 
-// The four windows of the program; the window whose page made a call is the "active" window of
-// the methods that act on it.
-enum class TFormId { frmAlert, frmMain, frmClient, frmMSG01 };
+namespace nuvik {
 
 class IWebExternal {
 public:

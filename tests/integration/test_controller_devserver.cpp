@@ -25,7 +25,7 @@ protected:
         const int port = m_server->start();
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, m_http,
-            m_launcher, Application, Receiver, Paths, Paths.ProgramFolder / "nuvik",
+            m_launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
             [this](std::string_view line) { Log.emplace_back(line); }});
         Client->edSvrIP = "127.0.0.1:" + std::to_string(port);
     }

@@ -82,7 +82,7 @@ protected:
         Connectivity.Ip = "127.0.0.1";
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, m_http,
-            Launcher, Application, m_receiver, Paths, Paths.ProgramFolder / "nuvik",
+            Launcher, Application, m_receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
             [this](std::string_view line) { Log.emplace_back(line); }});
         m_receiver.Bind(*Client, Client->LoginInfo.SessionKey, Client->edEncoding);
         Client->edSvrIP = "127.0.0.1:" + std::to_string(m_serverPort);

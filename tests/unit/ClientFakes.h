@@ -75,10 +75,37 @@ public:
     std::optional<std::string> ChosenFile;
 };
 
+// Records the scripts; each reports the outcome Outcome gives it (a clean run when left empty).
 class FakePage : public IClientPage {
 public:
-    void RunScript(const std::string& script) override { Scripts.push_back(script); }
+    void RunScript(const std::string& script, std::function<void(ScriptOutcome)> done) override {
+        Scripts.push_back(script);
+        done(Outcome ? Outcome(script) : ScriptOutcome::Ran());
+    }
     std::vector<std::string> Scripts;
+    std::function<ScriptOutcome(const std::string&)> Outcome;
+};
+
+class FakeBrowser : public IBrowser {
+public:
+    void OpenUrl(const std::string& url) override {
+        Opened.push_back(url);
+        if (Fail) {
+            throw Exception("no browser");
+        }
+    }
+    std::vector<std::string> Opened;
+    bool Fail = false;
+};
+
+class FakeForms : public IForms {
+public:
+    void HideForm(TFormId form) override { Hidden.push_back(form); }
+    void ShowAlertTest(std::chrono::milliseconds displayTime) override {
+        AlertTests.push_back(displayTime);
+    }
+    std::vector<TFormId> Hidden;
+    std::vector<std::chrono::milliseconds> AlertTests;
 };
 
 class FakeTray : public ITrayWindow {
@@ -231,7 +258,7 @@ public:
         std::filesystem::create_directories(Paths.ProgramFolder);
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
-            Launcher, Application, Receiver, Paths, Paths.ProgramFolder / "nuvik",
+            Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
             [this](std::string_view line) { Log.emplace_back(line); }});
     }
 
@@ -270,6 +297,8 @@ public:
     FakeLauncher Launcher;
     FakeApplication Application;
     FakeReceiver Receiver;
+    FakeBrowser Browser;
+    FakeForms Forms;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
 };

@@ -58,8 +58,6 @@ TEST(ProcessLauncher, StartsDetachedWithEachArgumentWhole) {
 class MessageHandOver : public ::testing::Test, public test::ClientFixture {};
 
 TEST_F(MessageHandOver, MessagesWithinOneSecondShareOneRefreshPopupAndSound) {
-    int refreshes = 0;
-    Client->RefreshMessageList = [&refreshes] { ++refreshes; };
     Client->edSoundNm = "/s.wav";
     Client->cbSound = false;  // the arrival sound plays all the same
     Client->Timer2->SetEnabled(true);
@@ -82,7 +80,8 @@ TEST_F(MessageHandOver, MessagesWithinOneSecondShareOneRefreshPopupAndSound) {
     ASSERT_TRUE(Fake(Client->Timer5).Fire());
     EXPECT_FALSE(Fake(Client->Timer4).Fire());  // one-shot
     EXPECT_FALSE(Fake(Client->Timer5).Fire());
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(Page.Scripts.size(), 1u);  // one refresh of the page's list
+    EXPECT_EQ(Client->grdMsg.RowCount(), 4);
     EXPECT_EQ(Popup.Shows, 1);
     EXPECT_EQ(Sound.Played, std::vector<std::string>{"/s.wav"});
 }

@@ -1,0 +1,27 @@
+// Opening an address in the user's own web browser.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nuvik {
+
+inline constexpr const char* kLogNotWebAddress = "Not opened, not a web address : ";
+
+class IBrowser {
+public:
+    virtual ~IBrowser() = default;
+    // Opens url in a new browser window; may throw when no browser can be started.
+    virtual void OpenUrl(const std::string& url) = 0;
+};
+
+// True for an address whose scheme is http or https (letter case ignored).
+bool IsWebAddress(std::string_view url);
+
+// Opens url with browser when it is a web address; any other address is logged and ignored, since
+// a pushed message must not make the desktop start arbitrary handlers. Failures are swallowed.
+void OpenInBrowser(IBrowser& browser, const std::string& url,
+                   const std::function<void(std::string_view)>& log);
+
+}  // namespace nuvik

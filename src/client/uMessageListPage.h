@@ -1,0 +1,23 @@
+// Texts and fixed values of the message list page and its test buttons.
+#pragma once
+
+namespace nuvik {
+
+inline constexpr const char* kTextMsgInfo = "메시지 정보 :";
+inline constexpr const char* kMsgInfoSeparator = " - ";
+inline constexpr const char* kLogGoUrl = "GO URL : ";
+// A stored address that stands for none.
+inline constexpr const char* kNoAddress = "null";
+
+// The test messages.
+inline constexpr const char* kTestUrlScheme = "http://";
+inline constexpr const char* kTestUrlPath = "/test";
+inline constexpr const char* kTestSessionId = "5c7e2a91-3d4b-4f60-8e1a-b2c9d0f47a36";
+inline constexpr const char* kTestMsgType = "MSG01";
+inline constexpr const char* kTestTitle = "테스트 제목입니다1.";
+inline constexpr const char* kTestContents = "테스트 내용입니다1.";
+inline constexpr const char* kTestContentsSuffix = "컨텐츠";
+inline constexpr const char* kTestTime = "10:10";
+inline constexpr const char* kTestMsgText = "메세지1 123";
+
+}  // namespace nuvik
