@@ -98,6 +98,20 @@ bool ReadDecimal(std::string_view text, double& value) {
     return end == last && (error == std::errc() || error == std::errc::result_out_of_range);
 }
 
+// value for a failure message, which ends at a NUL: each NUL shows as \0.
+std::string Displayed(std::string_view value) {
+    std::string shown;
+    shown.reserve(value.size());
+    for (char c : value) {
+        if (c == '\0') {
+            shown += "\\0";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 bool ReadBooleanValue(std::string_view value) {
@@ -112,7 +126,7 @@ bool ReadBooleanValue(std::string_view value) {
     if (EqualsNoCase(text, "false")) {
         return false;
     }
-    throw EConvertError("'" + std::string(value) + "' is not a valid boolean value");
+    throw EConvertError("'" + Displayed(value) + "' is not a valid boolean value");
 }
 
 std::string FieldText(std::string_view value) {

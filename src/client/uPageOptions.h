@@ -23,7 +23,7 @@ inline constexpr const char* kUncheckedText = "0";
 
 // Any decimal number (zero is false, any other true), or "true" / "false" in any letter case,
 // blanks around allowed. Anything else throws EConvertError "'<value>' is not a valid boolean
-// value".
+// value" (a NUL in value shown as \0).
 bool ReadBooleanValue(std::string_view value);
 
 // The text a settings field holds for value: cut at the first NUL, invalid UTF-8 replaced.
