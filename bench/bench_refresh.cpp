@@ -2,9 +2,9 @@
 // build and hand over the one script text that mirrors the list into the page.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "uClientMain.h"
 
@@ -131,8 +131,8 @@ void BM_RefreshMessageList(benchmark::State& state) {
     paths.ProgramFolder = std::filesystem::temp_directory_path() /
                           ("nuvik-bench-refresh-" + std::to_string(getpid()));
     TfrmClient client(TClientPlatform{timers, dialogs, page, tray, window, popup, sound, autostart,
-                                      connectivity, http, launcher, application, receiver,
-                                      browser, forms, paths, paths.ProgramFolder / "nuvik",
+                                      connectivity, http, launcher, application, receiver, browser,
+                                      forms, paths, paths.ProgramFolder / "nuvik",
                                       [](std::string_view) {}});
     const auto count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) {

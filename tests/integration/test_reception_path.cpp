@@ -16,6 +16,7 @@
 
 #include "ClientFakes.h"
 #include "DevServer.h"
+#include "SendOnce.h"
 #include "uReceiverBinding.h"
 
 namespace nuvik {
@@ -144,6 +145,44 @@ TEST_F(ReceptionPath, PushAfterSignInReachesTheControllerWithItsFields) {
         Push(R"({"user":"lee","type":"T","title":"t","url":"u","contents":"c"})");
     ASSERT_TRUE(unreachable);
     EXPECT_EQ(unreachable->status, 502);
+}
+
+TEST_F(ReceptionPath, ThreePushesWithinOneSecondGiveOneRefreshOnePopupOneSound) {
+    Client->LoginInfo.SessionKey = std::string("K-7");
+    m_receiver.SetPort(std::stoi(Client->edPort));
+    m_receiver.Activate();
+    const int port = std::stoi(Client->edPort);
+    for (int n = 1; n <= 3; ++n) {
+        SendOnce("127.0.0.1", port,
+                 R"({"sessionId":"K-7","id":"m-)" + std::to_string(n) +
+                     R"(","type":"T","title":"t)" + std::to_string(n) +
+                     R"(","url":"","contents":"c"})");
+        // Each on the main thread in arrival order, as the receiver hands them over.
+        ASSERT_TRUE(m_dispatcher.RunUntil([&] { return Client->MessageList.Count() == n; }));
+    }
+    EXPECT_EQ(test::Fake(Client->Timer4).Starts, 1);
+    EXPECT_EQ(test::Fake(Client->Timer5).Starts, 1);
+
+    // One second after the first: the timers fire once each.
+    ASSERT_TRUE(test::Fake(Client->Timer4).Fire());
+    ASSERT_TRUE(test::Fake(Client->Timer5).Fire());
+    EXPECT_FALSE(test::Fake(Client->Timer4).Fire());
+    EXPECT_FALSE(test::Fake(Client->Timer5).Fire());
+
+    ASSERT_EQ(Page.Scripts.size(), 1u);
+    const std::string& script = Page.Scripts[0];
+    const auto clear = script.find("WS_ClearMessage()");
+    const auto third = script.find(R"(WS_AddMessage({"sessionId":"K-7","id":"m-3")");
+    const auto second = script.find(R"(WS_AddMessage({"sessionId":"K-7","id":"m-2")");
+    const auto first = script.find(R"(WS_AddMessage({"sessionId":"K-7","id":"m-1")");
+    ASSERT_NE(first, std::string::npos) << script;
+    EXPECT_LT(clear, third);
+    EXPECT_LT(third, second);
+    EXPECT_LT(second, first);
+    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "t3");
+    EXPECT_EQ(Popup.Shows, 1);
+    EXPECT_EQ(Sound.Played.size(), 1u);
+    EXPECT_TRUE(Dialogs.Informations.empty());
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST_F(NodeScripts, StatusTextsArriveExactlyAsOneStringArgument) {
         "it's \"quoted\" \\ back\\slash",
         "'); alert(1); ('",
         "line\nbreak\rreturn\ttab",
-        "sep\xE2\x80\xA8" "ara\xE2\x80\xA9" "tors",
+        "sep\xE2\x80\xA8"
+        "ara\xE2\x80\xA9"
+        "tors",
         "</script><script>alert(1)</script><!--",
         std::string("nul\0inside", 10),
         "\x01\x1F\x7F control",
@@ -57,7 +59,9 @@ TEST_F(NodeScripts, StatusTextsArriveExactlyAsOneStringArgument) {
 }
 
 TEST_F(NodeScripts, InvalidUtf8InAStatusTextArrivesReplaced) {
-    const std::string script = ShowLoginMessageScript("a\xFF" "b\xC3");
+    const std::string script = ShowLoginMessageScript(
+        "a\xFF"
+        "b\xC3");
     EXPECT_EQ(CleanUtf8(script), script);  // the script itself is valid UTF-8
     const NodeRun run = Node.Run(script, OneCall("WS_ShowLoginMessage", R"("a\ufffdb\ufffd")"));
     EXPECT_TRUE(run.Match) << run.Output;
@@ -72,7 +76,10 @@ TEST_F(NodeScripts, MessagesArriveAsPlainDataObjects) {
         {R"({"title":"it's \"q\" \\ b"})", R"({"title":"it's \"q\" \\ b"})"},
         {R"j({"title":"</script><script>alert(1)</script>"})j",
          R"j({"title":"</script><script>alert(1)</script>"})j"},
-        {"{\"title\":\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"}", R"({"title":"a\u2028b\u2029c"})"},
+        {"{\"title\":\"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c\"}",
+         R"({"title":"a\u2028b\u2029c"})"},
         {"{title: alert(1)}", R"j({"title":"alert(1)"})j"},
         {"{title: alert(1) /* c */, url: 'javascript:alert(2)'}",
          R"j({"title":"alert(1)","url":"javascript:alert(2)"})j"},
@@ -86,7 +93,8 @@ TEST_F(NodeScripts, MessagesArriveAsPlainDataObjects) {
         {"{\"title\":\"" + kMegabyte + "\"}", "{\"title\":\"" + kMegabyte + "\"}"},
     };
     for (const Case& c : cases) {
-        const NodeRun run = Node.Run(AddMessageScript(c.received), OneCall("WS_AddMessage", c.object));
+        const NodeRun run =
+            Node.Run(AddMessageScript(c.received), OneCall("WS_AddMessage", c.object));
         ASSERT_TRUE(run.Ran) << run.Output.substr(0, 300);
         EXPECT_TRUE(run.Match) << c.received.substr(0, 80) << "\n" << run.Output.substr(0, 300);
         EXPECT_EQ(run.Error, "") << c.received.substr(0, 80);
@@ -104,8 +112,8 @@ public:
         if (!run.Error.empty()) {
             done(ScriptOutcome::Failed(run.Error));
         } else {
-            const bool number = !run.Value.empty() && run.Value.find_first_not_of("0123456789") ==
-                                                          std::string::npos;
+            const bool number = !run.Value.empty() &&
+                                run.Value.find_first_not_of("0123456789") == std::string::npos;
             done(ScriptOutcome::Ran(number ? std::stoi(run.Value) : 0));
         }
     }
