@@ -1,6 +1,5 @@
 #include "uTrayPictures.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -10,13 +9,14 @@ namespace nuvik {
 
 namespace {
 
-// Sizes panels commonly draw at; the icon file supplies the smallest itself.
+// The icon file's size, and larger sizes panels commonly draw at, rendered from the drawing.
+constexpr int kIconFileSize = 16;
 constexpr std::array kRenderedSizes{22, 24, 32, 48};
 constexpr int kRgbaChannels = 4;
 
-PixbufPtr LoadFile(const std::filesystem::path& file) {
+PixbufPtr LoadAtSize(const std::filesystem::path& file, int size) {
     GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), &error);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, &error);
     if (!pixbuf) {
         WriteLog("Tray picture not loaded: " + file.string() + ": " +
                  (error ? error->message : ""));
@@ -25,25 +25,20 @@ PixbufPtr LoadFile(const std::filesystem::path& file) {
     return AdoptPixbuf(pixbuf);
 }
 
-PixbufPtr LoadAtSize(const std::filesystem::path& file, int size) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, nullptr);
-    return AdoptPixbuf(pixbuf);
-}
-
 TTrayPicture LoadState(const std::filesystem::path& folder, const char* iconFile,
                        const char* svgFile) {
     TTrayPicture picture;
-    if (auto small = LoadFile(folder / iconFile)) {
+    // The icon file holds several sizes and the loader takes the largest: ask for the small one.
+    if (auto small = LoadAtSize(folder / iconFile, kIconFileSize)) {
         picture.Sizes.push_back(small);
     }
     for (int size : kRenderedSizes) {
-        if (auto rendered = LoadAtSize(folder / svgFile, size)) {
-            picture.Sizes.push_back(rendered);
+        auto rendered = LoadAtSize(folder / svgFile, size);
+        if (!rendered) {
+            break;  // logged once; the small picture has to do
         }
+        picture.Sizes.push_back(rendered);
     }
-    std::stable_sort(picture.Sizes.begin(), picture.Sizes.end(), [](const auto& a, const auto& b) {
-        return gdk_pixbuf_get_width(a.get()) < gdk_pixbuf_get_width(b.get());
-    });
     return picture;
 }
 
