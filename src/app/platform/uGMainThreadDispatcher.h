@@ -8,20 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#if __has_include("uMainThreadDispatcher.h")
 #include "uMainThreadDispatcher.h"
-#else
-namespace nuvik {
-// The receiver's dispatcher interface, until it reaches the client layer.
-class MainThreadDispatcher {
-public:
-    virtual ~MainThreadDispatcher() = default;
-    // Queues task to run later on the main thread, tasks in the order they were posted. Callable
-    // from any thread; returns at once and never waits for the main thread.
-    virtual void Post(std::function<void()> task) = 0;
-};
-}  // namespace nuvik
-#endif
 
 namespace nuvik {
 
