@@ -1,11 +1,14 @@
 #include "uScriptRunner.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace nuvik {
 
 namespace {
+
+constexpr std::string_view kValueDiscard = "\n;void 0";
 
 struct TPendingScript {
     TScriptDone done;
@@ -47,8 +50,12 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
 
 void RunPageScript(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
                    TScriptDone done) {
+    // When the text ends in a call with arguments, the view reports an undefined function as
+    // "undefined is not a function" without its name; ending on a plain statement keeps the
+    // page's own message ("Can't find variable: WS_...") and discards the value, as wanted.
+    const std::string text = script + std::string(kValueDiscard);
     auto* pending = new TPendingScript{std::move(done)};
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+    webkit_web_view_evaluate_javascript(view, text.data(), static_cast<gssize>(text.size()),
                                         nullptr, nullptr, cancellable, OnScriptFinished, pending);
 }
 
