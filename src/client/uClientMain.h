@@ -23,6 +23,7 @@
 #include "uPopupWindow.h"
 #include "uProcessLauncher.h"
 #include "uReceiver.h"
+#include "uReceptionSink.h"
 #include "uRecords.h"
 #include "uSound.h"
 #include "uTimer.h"
@@ -66,7 +67,7 @@ struct TLabel {
     bool Visible = true;
 };
 
-class TfrmClient {
+class TfrmClient : public ReceptionSink {
 public:
     explicit TfrmClient(TClientPlatform platform);
     TfrmClient(const TfrmClient&) = delete;
@@ -138,10 +139,10 @@ public:
     std::filesystem::path UpdaterPath() const;
 
     // A pushed message reaches the main thread. The receiver calls these there.
-    void ReceptionStarted();
-    void MessageAccepted(TJsonMsg msg);
-    void ReceptionFailed();
-    void ReceptionFinished();
+    void ReceptionStarted() override;
+    void MessageAccepted(TJsonMsg msg) override;
+    void ReceptionFailed() override;
+    void ReceptionFinished() override;
     void Timer4Timer();
     void Timer5Timer();
     // The list refresh that Timer4 runs; set by whoever shows the message list.

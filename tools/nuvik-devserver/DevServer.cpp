@@ -46,9 +46,9 @@ bool IsSafeVersionName(const std::string& version) {
 
 }  // namespace
 
-DevServer::DevServer(DevServerConfig config, LogSink log)
+DevServer::DevServer(DevServerConfig config, RequestLogSink log)
     : m_config(std::move(config)),
-      m_log(log ? std::move(log) : LogSink(LogToStderr)),
+      m_log(log ? std::move(log) : RequestLogSink(LogToStderr)),
       m_server(std::make_unique<httplib::Server>()) {
     for (const auto& [id, password] : m_config.users) {
         m_users.addUser(id, password);

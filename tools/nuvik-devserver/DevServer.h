@@ -32,11 +32,11 @@ struct DevServerConfig {
 };
 
 // Receives one finished log line (no line break). The default writes to stderr.
-using LogSink = std::function<void(const std::string& line)>;
+using RequestLogSink = std::function<void(const std::string& line)>;
 
 class DevServer {
 public:
-    explicit DevServer(DevServerConfig config, LogSink log = {});
+    explicit DevServer(DevServerConfig config, RequestLogSink log = {});
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
     ~DevServer();
@@ -60,7 +60,7 @@ private:
     void logRequest(const httplib::Request& request, const httplib::Response& response);
 
     DevServerConfig m_config;
-    LogSink m_log;
+    RequestLogSink m_log;
     UserTable m_users;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

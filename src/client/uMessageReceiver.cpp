@@ -1,0 +1,294 @@
+#include "uMessageReceiver.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "uErrors.h"
+#include "uLog.h"
+#include "uReceiverConnection.h"
+#include "uReceiverText.h"
+
+namespace nuvik {
+
+namespace {
+
+// After a failed accept (out of descriptors, say) the loop pauses instead of spinning.
+constexpr std::chrono::milliseconds kAcceptRetryPause{100};
+constexpr int kMaxPort = 65535;
+
+using asio::ip::tcp;
+
+// Runs one controller action on the main thread; a throw must not take the main loop down.
+template <typename Action>
+bool CallSink(Action&& action) {
+    try {
+        action();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void BindAndListen(tcp::acceptor& acceptor, int port) {
+    const tcp::endpoint endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port));
+    asio::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) {
+        // Lets a new activation bind while connections of the last one linger in TIME_WAIT;
+        // a socket still listening on the port is refused all the same.
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    }
+    if (!error) {
+        acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        acceptor.listen(kListenBacklog, error);
+    }
+    if (error == asio::error::address_in_use) {
+        throw Exception(std::string(kPortInUseText));
+    }
+    if (error) {
+        throw Exception("Could not bind socket. " + error.message());
+    }
+}
+
+}  // namespace
+
+LogSink DefaultLogSink() {
+    return [](std::string_view line) { WriteLog(line); };
+}
+
+// One activation: its I/O context, listening socket, open connections and thread.
+struct MessageReceiver::Listener {
+    asio::io_context Io;  // declared first so that it is destroyed last
+    tcp::acceptor Acceptor{Io};
+    std::set<std::shared_ptr<ReceiverConnection>> Open;  // I/O thread only
+    std::thread Thread;
+    std::future<void> Finished;
+
+    ~Listener() {
+        if (Thread.joinable()) {
+            Thread.join();
+        }
+    }
+};
+
+MessageReceiver::MessageReceiver(MainThreadDispatcher& dispatcher, ReceptionSink& sink,
+                                 const SharedText& sessionKey, const SharedText& encoding,
+                                 ReceiverOptions options, LogSink log)
+    : m_dispatcher(dispatcher),
+      m_sink(sink),
+      m_sessionKey(sessionKey),
+      m_encoding(encoding),
+      m_options(options),
+      m_log(log ? std::move(log) : DefaultLogSink()) {}
+
+MessageReceiver::~MessageReceiver() {
+    try {
+        Deactivate();
+    } catch (...) {
+        // The late listener is among m_abandoned, whose members join their threads.
+    }
+}
+
+void MessageReceiver::SetPort(int port) {
+    m_port = port;
+}
+
+void MessageReceiver::Activate() {
+    if (m_listening) {
+        return;
+    }
+    if (m_port < 0 || m_port > kMaxPort) {
+        throw Exception("Could not bind socket. Port " + std::to_string(m_port) +
+                        " is out of range.");
+    }
+    auto listener = std::make_unique<Listener>();
+    BindAndListen(listener->Acceptor, m_port);
+    asio::co_spawn(listener->Io, AcceptConnections(*listener), asio::detached);
+
+    std::promise<void> finished;
+    listener->Finished = finished.get_future();
+    listener->Thread = std::thread([&state = *listener, done = std::move(finished)]() mutable {
+        RunIoThread(state);
+        done.set_value();
+    });
+    m_listener = std::move(listener);
+    m_listening = true;
+}
+
+void MessageReceiver::RunIoThread(Listener& listener) {
+    for (;;) {
+        try {
+            listener.Io.run();
+            break;
+        } catch (...) {
+            // Handlers catch their own failures; should one escape, keep serving.
+        }
+    }
+    // After a stop that timed out, the port and the peers are released here, once the stuck
+    // handler has returned.
+    CloseAll(listener);
+}
+
+void MessageReceiver::CloseAll(Listener& listener) {
+    asio::error_code ignored;
+    listener.Acceptor.close(ignored);
+    for (const auto& connection : listener.Open) {
+        connection->Close();
+    }
+}
+
+void MessageReceiver::Deactivate() {
+    if (!m_listening) {
+        return;
+    }
+    m_listening = false;
+    auto listener = std::move(m_listener);
+    if (!StopAndWait(*listener)) {
+        // Still inside a handler: it ends on its own once the handler returns.
+        m_abandoned.push_back(std::move(listener));
+        throw Exception(std::string(kStopTimeoutText));
+    }
+}
+
+bool MessageReceiver::StopAndWait(Listener& listener) {
+    asio::post(listener.Io, [&listener] { CloseAll(listener); });
+    if (listener.Finished.wait_for(m_options.StopTimeout) == std::future_status::ready) {
+        return true;
+    }
+    listener.Io.stop();
+    return false;
+}
+
+asio::awaitable<void> MessageReceiver::AcceptConnections(Listener& listener) {
+    while (listener.Acceptor.is_open()) {
+        asio::error_code error;
+        tcp::socket socket = co_await listener.Acceptor.async_accept(
+            asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::operation_aborted || !listener.Acceptor.is_open()) {
+            break;
+        }
+        if (error) {
+            asio::steady_timer pause(listener.Io, kAcceptRetryPause);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
+        }
+        std::string peer = PeerNameOf(socket);
+        if (listener.Open.size() >= m_options.MaxOpenConnections) {
+            Log(RefusedLine(peer));
+            socket.close(error);
+            continue;
+        }
+        auto connection = std::make_shared<ReceiverConnection>(std::move(socket), std::move(peer));
+        listener.Open.insert(connection);
+        asio::co_spawn(listener.Io, ServeConnection(listener, connection), asio::detached);
+    }
+}
+
+asio::awaitable<void> MessageReceiver::ServeConnection(
+    Listener& listener, std::shared_ptr<ReceiverConnection> connection) {
+    IdTCPServerConnect(*connection);
+    co_await IdTCPServerExecute(*connection);
+    IdTCPServerDisconnect(*connection);
+    connection->Close();
+    listener.Open.erase(connection);
+}
+
+void MessageReceiver::IdTCPServerConnect(ReceiverConnection& connection) {
+    Log(ConnectLine(connection.PeerName()));
+}
+
+asio::awaitable<void> MessageReceiver::IdTCPServerExecute(ReceiverConnection& connection) {
+    PostToMain([](ReceptionSink& sink) { CallSink([&] { sink.ReceptionStarted(); }); });
+    std::optional<TJsonMsg> accepted;
+    bool failed = false;
+    try {
+        const std::string bytes = co_await connection.ReadUntilClosed(
+            {m_options.InitialBufferBytes, m_options.MaxMessageBytes, m_options.IdleTimeout});
+        TJsonMsg msg;
+        DecodeJsonMsg(ConvertReceivedText(bytes, m_encoding.get()), msg);
+        Log(msg.JsonString);
+        if (SessionKeyMatches(msg)) {
+            accepted = std::move(msg);
+        }
+    } catch (const std::exception& error) {
+        LogReceiveFailure(connection, error);
+        failed = true;
+    } catch (...) {
+        failed = true;
+    }
+    PostOutcome(std::move(accepted), failed);
+}
+
+void MessageReceiver::IdTCPServerDisconnect(ReceiverConnection& connection) {
+    try {
+        Log(DisconnectLine(connection.PeerName()));
+    } catch (...) {
+        PostToMain([](ReceptionSink& sink) { CallSink([&] { sink.ReceptionFailed(); }); });
+    }
+}
+
+bool MessageReceiver::SessionKeyMatches(const TJsonMsg& msg) {
+    const std::string sessionKey = m_sessionKey.get();
+    if (SessionKeysEqual(sessionKey, msg.SessionId)) {
+        return true;
+    }
+    Log(KeyMismatchLine(sessionKey, msg.SessionId));
+    return false;
+}
+
+void MessageReceiver::LogReceiveFailure(const ReceiverConnection& connection,
+                                        const std::exception& error) {
+    // A reset or a closing by deactivation goes unlogged; the bounds log why they dropped.
+    const auto* receive = dynamic_cast<const ReceiveError*>(&error);
+    if (receive == nullptr) {
+        return;
+    }
+    if (receive->Failure() == ReceiveFailure::TooLarge) {
+        Log(TooLargeLine(connection.PeerName()));
+    } else if (receive->Failure() == ReceiveFailure::Idle) {
+        Log(IdleLine(connection.PeerName()));
+    }
+}
+
+// Everything a connection ends with reaches the main thread as one task. A store that fails to
+// take the message counts as a failed reception.
+void MessageReceiver::PostOutcome(std::optional<TJsonMsg> accepted, bool failed) {
+    PostToMain([accepted = std::move(accepted), failed](ReceptionSink& sink) mutable {
+        const bool stored =
+            !accepted || CallSink([&] { sink.MessageAccepted(std::move(*accepted)); });
+        if (failed || !stored) {
+            CallSink([&] { sink.ReceptionFailed(); });
+        }
+        CallSink([&] { sink.ReceptionFinished(); });
+    });
+}
+
+void MessageReceiver::PostToMain(std::function<void(ReceptionSink&)> action) {
+    try {
+        m_dispatcher.Post([sink = &m_sink, action = std::move(action)] { action(*sink); });
+    } catch (...) {
+        // Nobody to tell on this thread; the reception is lost like any failed one.
+    }
+}
+
+void MessageReceiver::Log(std::string_view line) {
+    try {
+        m_log(line);
+    } catch (...) {
+        // Logging never stops a connection.
+    }
+}
+
+}  // namespace nuvik

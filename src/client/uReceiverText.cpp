@@ -1,0 +1,94 @@
+#include "uReceiverText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "uUtf8.h"
+
+namespace nuvik {
+
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+}  // namespace
+
+std::string ConvertReceivedText(std::string_view bytes, std::string_view encodingSetting) {
+    if (UpperAscii(encodingSetting) == kUtf8CleanedEncoding) {
+        return CleanUtf8(bytes);
+    }
+    return std::string(bytes);
+}
+
+bool SessionKeysEqual(std::string_view expected, std::string_view received) {
+    // Walk the longer length every time and fold every difference into one value, so neither
+    // the position of the first difference nor a length mismatch ends the loop early.
+    const std::size_t length = std::max(expected.size(), received.size());
+    std::size_t difference = expected.size() ^ received.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char a = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        const unsigned char b = i < received.size() ? static_cast<unsigned char>(received[i]) : 0;
+        difference |= static_cast<std::size_t>(a ^ b);
+    }
+    return difference == 0;
+}
+
+std::string TimeOfDayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    const std::size_t length = std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+std::string PeerNameOf(std::string_view address) {
+    return std::string(address.substr(0, kMaxPeerNameLength));
+}
+
+std::string ConnectLine(std::string_view peer) {
+    return TimeOfDayText() + " Connection from " + Quoted(peer);
+}
+
+std::string DisconnectLine(std::string_view peer) {
+    return TimeOfDayText() + " Disconnect from " + Quoted(peer);
+}
+
+std::string KeyMismatchLine(std::string_view sessionKey, std::string_view messageKey) {
+    std::string line = "Does not matched session-key of messge. :: Login=[";
+    line += sessionKey;
+    line += "], Message=[";
+    line += messageKey;
+    line += "]";
+    return line;
+}
+
+std::string TooLargeLine(std::string_view peer) {
+    return "Message too large from " + Quoted(peer) + ": dropped";
+}
+
+std::string IdleLine(std::string_view peer) {
+    return "Connection idle too long from " + Quoted(peer) + ": dropped";
+}
+
+std::string RefusedLine(std::string_view peer) {
+    return "Too many connections, refused " + Quoted(peer);
+}
+
+}  // namespace nuvik

@@ -1,0 +1,178 @@
+// The whole push path over loopback: the controller signs in to the development server over HTTP,
+// its real receiver listens on the reported port, the server pushes through POST /admin/push, and
+// the record reaches the controller through the main-thread hand-over.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "ClientFakes.h"
+#include "DevServer.h"
+#include "uReceiverBinding.h"
+
+namespace nuvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Main-thread work queued by the I/O thread and run by the test thread, as the main loop would.
+class QueueDispatcher : public MainThreadDispatcher {
+public:
+    void Post(std::function<void()> task) override {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    // Runs queued tasks until done() holds or the deadline passes.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = 20s) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::function<void()> task;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_tasks.empty()) {
+                    task = std::move(m_tasks.front());
+                    m_tasks.pop_front();
+                }
+            }
+            if (task) {
+                task();
+            } else {
+                std::this_thread::sleep_for(2ms);
+            }
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+// A port that was free a moment ago: bound with port 0, read back, released.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class ReceptionPath : public ::testing::Test, public test::ClientFixture {
+protected:
+    void SetUp() override {
+        DevServerConfig config;
+        config.port = 0;
+        config.users = {{"lee", "secret"}};
+        m_server = std::make_unique<DevServer>(std::move(config), [](const std::string&) {});
+        m_serverPort = m_server->start();
+
+        Connectivity.Ip = "127.0.0.1";
+        Client = std::make_unique<TfrmClient>(TClientPlatform{
+            Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, m_http,
+            Launcher, Application, m_receiver, Paths, Paths.ProgramFolder / "nuvik",
+            [this](std::string_view line) { Log.emplace_back(line); }});
+        m_receiver.Bind(*Client, Client->LoginInfo.SessionKey, Client->edEncoding);
+        Client->edSvrIP = "127.0.0.1:" + std::to_string(m_serverPort);
+        Client->edPort = std::to_string(FreePort());
+    }
+    void TearDown() override {
+        m_receiver.Unbind();
+        m_server->stop();
+    }
+
+    httplib::Result Push(const std::string& body) {
+        httplib::Client http("127.0.0.1", m_serverPort);
+        return http.Post("/admin/push", body, "application/json");
+    }
+
+    QueueDispatcher m_dispatcher;
+    ReceiverBinding m_receiver{m_dispatcher, ReceiverOptions{}, [this](std::string_view line) {
+                                   std::lock_guard lock(m_logMutex);
+                                   m_receiverLog.emplace_back(line);
+                               }};
+    std::mutex m_logMutex;
+    std::vector<std::string> m_receiverLog;
+    WebHelpersHttpClient m_http;
+    std::unique_ptr<DevServer> m_server;
+    int m_serverPort = 0;
+};
+
+TEST_F(ReceptionPath, PushAfterSignInReachesTheControllerWithItsFields) {
+    EnterCredentials("lee", "secret", false);
+    ASSERT_TRUE(Client->ServerLogin(false));
+    ASSERT_TRUE(m_receiver.IsListening()) << (Page.Scripts.empty() ? "" : Page.Scripts.back());
+
+    const auto reply = Push(
+        R"({"user":"lee","id":"n-1","type":"NOTICE","title":"\uc810\uac80","url":"http://example.org/a",)"
+        R"("contents":"line one\nline two"})");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+
+    ASSERT_TRUE(m_dispatcher.RunUntil([&] { return Client->MessageList.Count() == 1; }));
+    const TMessageItem item = Client->MessageList.Item(0);
+    EXPECT_EQ(item.MsgId, "n-1");
+    EXPECT_EQ(item.MsgType, "NOTICE");
+    EXPECT_EQ(item.Title, "\xEC\xA0\x90\xEA\xB2\x80");
+    EXPECT_EQ(item.Url, "http://example.org/a");
+    EXPECT_EQ(item.Contents, "line one\r\nline two");
+    EXPECT_EQ(item.SessionId, Client->LoginInfo.SessionKey.get());
+    EXPECT_TRUE(Client->Timer4->Enabled());
+    EXPECT_TRUE(Client->Timer5->Enabled());
+
+    // One second later on the main thread: the popup and the sound.
+    ASSERT_TRUE(test::Fake(Client->Timer5).Fire());
+    EXPECT_EQ(Popup.Shows, 1);
+    EXPECT_EQ(Sound.Played.size(), 1u);
+
+    // Signing out stops the receiver; the server can no longer reach the client.
+    Client->mnuLogoutClick();
+    EXPECT_FALSE(m_receiver.IsListening());
+    const auto unreachable =
+        Push(R"({"user":"lee","type":"T","title":"t","url":"u","contents":"c"})");
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(unreachable->status, 502);
+}
+
+TEST_F(ReceptionPath, PushToolDeliversStraightToTheClientPort) {
+    EnterCredentials("lee", "secret", false);
+    ASSERT_TRUE(Client->ServerLogin(false));
+    const std::string command = std::string(NUVIK_PUSH_PROGRAM) +
+                                " --to 127.0.0.1:" + Client->edPort + " --session " +
+                                Client->LoginInfo.SessionKey.get() +
+                                " --title 'from the tool' --id tool-1 --contents 'a b'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(m_dispatcher.RunUntil([&] { return Client->MessageList.Count() == 1; }));
+    EXPECT_EQ(Client->MessageList.Item(0).Title, "from the tool");
+    EXPECT_EQ(Client->MessageList.Item(0).MsgId, "tool-1");
+
+    // A wrong key is refused by the receiver; the tool itself has done its part.
+    const std::string wrongKey = std::string(NUVIK_PUSH_PROGRAM) +
+                                 " --to 127.0.0.1:" + Client->edPort + " --session nope --title x";
+    ASSERT_EQ(std::system(wrongKey.c_str()), 0);
+    ASSERT_TRUE(m_dispatcher.RunUntil([&] {
+        std::lock_guard lock(m_logMutex);
+        for (const auto& line : m_receiverLog) {
+            if (line.rfind("Does not matched session-key of messge.", 0) == 0)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Client->MessageList.Count(), 1);
+}
+
+}  // namespace
+}  // namespace nuvik
