@@ -322,3 +322,27 @@ TEST_F(WebHostTest, WindowsShareOneWebProcessThatComesBackAfterACrash) {
 
 }  // namespace
 }  // namespace nuvik::test
+
+namespace nuvik::test {
+namespace {
+
+TEST(WebHostPagesTest, TheProgramsOwnPagesFindTheClient) {
+    FakeExternal external;
+    const std::pair<const char*, const char*> pages[] = {{"main.html", "function:true"},
+                                                         {"popup.html", "function:true"},
+                                                         {"about.html", "function"}};
+    for (const auto& [page, expected] : pages) {
+        TExternalContainer host(TFormId::frmMain, external, nullptr);
+        host.LoadPage(std::filesystem::path(NUVIK_RESOURCES_DIR) / page);
+        ASSERT_TRUE(SpinUntil([&] {
+            return host.HasDocument() && !webkit_web_view_is_loading(host.View());
+        })) << page;
+        const TEvalResult available = EvalInPage(
+            host.View(),
+            "typeof external.GetOption + (window.Nuvik ? ':' + Nuvik.bridge.available() : '')");
+        EXPECT_EQ(available.value, expected) << page;
+    }
+}
+
+}  // namespace
+}  // namespace nuvik::test
