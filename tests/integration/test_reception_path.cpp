@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -183,6 +184,33 @@ TEST_F(ReceptionPath, ThreePushesWithinOneSecondGiveOneRefreshOnePopupOneSound) 
     EXPECT_EQ(Popup.Shows, 1);
     EXPECT_EQ(Sound.Played.size(), 1u);
     EXPECT_TRUE(Dialogs.Informations.empty());
+}
+
+TEST_F(ReceptionPath, PushToolDeliversStraightToTheClientPort) {
+    EnterCredentials("lee", "secret", false);
+    ASSERT_TRUE(Client->ServerLogin(false));
+    const std::string command = std::string(NUVIK_PUSH_PROGRAM) +
+                                " --to 127.0.0.1:" + Client->edPort + " --session " +
+                                Client->LoginInfo.SessionKey.get() +
+                                " --title 'from the tool' --id tool-1 --contents 'a b'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(m_dispatcher.RunUntil([&] { return Client->MessageList.Count() == 1; }));
+    EXPECT_EQ(Client->MessageList.Item(0).Title, "from the tool");
+    EXPECT_EQ(Client->MessageList.Item(0).MsgId, "tool-1");
+
+    // A wrong key is refused by the receiver; the tool itself has done its part.
+    const std::string wrongKey = std::string(NUVIK_PUSH_PROGRAM) +
+                                 " --to 127.0.0.1:" + Client->edPort + " --session nope --title x";
+    ASSERT_EQ(std::system(wrongKey.c_str()), 0);
+    ASSERT_TRUE(m_dispatcher.RunUntil([&] {
+        std::lock_guard lock(m_logMutex);
+        for (const auto& line : m_receiverLog) {
+            if (line.rfind("Does not matched session-key of messge.", 0) == 0)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Client->MessageList.Count(), 1);
 }
 
 }  // namespace
