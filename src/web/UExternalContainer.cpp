@@ -151,23 +151,26 @@ bool TExternalContainer::HasDocument() const {
     return !m_documentUri.empty() && m_documentUri != "about:blank";
 }
 
-void TExternalContainer::RunScript(const std::string& script, TScriptDone done) {
+void TExternalContainer::RunScript(const std::string& script, TScriptDone done,
+                                   TScriptValue value) {
     if (!HasDocument()) {
         if (done) {
-            done({TScriptOutcome::NoDocument, {}});
+            done({TScriptOutcome::NoDocument, {}, std::nullopt});
         }
         return;
     }
-    RunPageScript(m_view, script, m_cancellable,
-                  [this, done = std::move(done)](const TScriptResult& result) {
-                      try {
-                          if (done) {
-                              done(result);
-                          }
-                      } catch (const std::exception& e) {
-                          Log(std::string("Script completion failed: ") + e.what());
-                      }
-                  });
+    RunPageScript(
+        m_view, script, m_cancellable,
+        [this, done = std::move(done)](const TScriptResult& result) {
+            try {
+                if (done) {
+                    done(result);
+                }
+            } catch (const std::exception& e) {
+                Log(std::string("Script completion failed: ") + e.what());
+            }
+        },
+        value);
 }
 
 std::string TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call) {

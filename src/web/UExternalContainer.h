@@ -46,7 +46,8 @@ public:
     bool HasDocument() const;
     // Runs script in the page; done gets Ok, Failed with the page's error message, or NoDocument
     // (reported before this returns; nothing ran). Not called if the container goes first.
-    void RunScript(const std::string& script, TScriptDone done);
+    void RunScript(const std::string& script, TScriptDone done,
+                   TScriptValue value = TScriptValue::Discard);
 
     // The container whose view this is, or nullptr.
     static TExternalContainer* FromView(WebKitWebView* view);

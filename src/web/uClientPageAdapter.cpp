@@ -4,28 +4,42 @@
 
 namespace nuvik {
 
+namespace {
+
+// A whole, non-negative number of failed calls; any other value counts as none.
+int FailedCallsOf(const TScriptResult& result) {
+    if (!result.number || !(*result.number >= 0) || *result.number > 1e9) {
+        return 0;
+    }
+    return static_cast<int>(*result.number);
+}
+
+}  // namespace
+
 TClientPageAdapter::TClientPageAdapter(TExternalContainer& host) : m_host(host) {}
 
 void TClientPageAdapter::RunScript(const std::string& script,
                                    std::function<void(ScriptOutcome)> done) {
-    m_host.RunScript(script, [done = std::move(done)](const TScriptResult& result) {
-        if (!done) {
-            return;
-        }
-        switch (result.outcome) {
-            case TScriptOutcome::NoDocument:
-                done(ScriptOutcome::NoDocument());
-                break;
-            case TScriptOutcome::Failed:
-                done(ScriptOutcome::Failed(result.message));
-                break;
-            case TScriptOutcome::Ok:
-                // The host drops the script's value, so a batch's count of failed calls is not
-                // known here: it reads as none.
-                done(ScriptOutcome::Ran());
-                break;
-        }
-    });
+    // The value is kept: a batch of page calls yields how many of them failed.
+    m_host.RunScript(
+        script,
+        [done = std::move(done)](const TScriptResult& result) {
+            if (!done) {
+                return;
+            }
+            switch (result.outcome) {
+                case TScriptOutcome::NoDocument:
+                    done(ScriptOutcome::NoDocument());
+                    break;
+                case TScriptOutcome::Failed:
+                    done(ScriptOutcome::Failed(result.message));
+                    break;
+                case TScriptOutcome::Ok:
+                    done(ScriptOutcome::Ran(FailedCallsOf(result)));
+                    break;
+            }
+        },
+        TScriptValue::Keep);
 }
 
 }  // namespace nuvik

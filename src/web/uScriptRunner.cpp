@@ -17,11 +17,15 @@ struct TPendingScript {
 TScriptResult ResultOf(WebKitWebView* view, GAsyncResult* result, bool& cancelled) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+    TScriptResult ran;
     if (value) {
+        if (jsc_value_is_number(value)) {
+            ran.number = jsc_value_to_double(value);
+        }
         g_object_unref(value);
     }
     if (!error) {
-        return {};
+        return ran;
     }
     std::unique_ptr<GError, decltype(&g_error_free)> owned(error, g_error_free);
     cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -29,7 +33,7 @@ TScriptResult ResultOf(WebKitWebView* view, GAsyncResult* result, bool& cancelle
     if (g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
         return {};
     }
-    return {TScriptOutcome::Failed, error->message ? error->message : ""};
+    return {TScriptOutcome::Failed, error->message ? error->message : "", std::nullopt};
 }
 
 void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
@@ -49,11 +53,12 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void RunPageScript(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
-                   TScriptDone done) {
+                   TScriptDone done, TScriptValue value) {
     // When the text ends in a call with arguments, the view reports an undefined function as
     // "undefined is not a function" without its name; ending on a plain statement keeps the
     // page's own message ("Can't find variable: WS_...") and discards the value, as wanted.
-    const std::string text = script + std::string(kValueDiscard);
+    const std::string text =
+        value == TScriptValue::Discard ? script + std::string(kValueDiscard) : script;
     auto* pending = new TPendingScript{std::move(done)};
     webkit_web_view_evaluate_javascript(view, text.data(), static_cast<gssize>(text.size()),
                                         nullptr, nullptr, cancellable, OnScriptFinished, pending);

@@ -258,6 +258,16 @@ TEST_F(WebHostTest, ScriptRunsReportSuccessFailureWithMessageAndMissingDocument)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("WS_Missing"), std::string::npos);
     EXPECT_EQ(nothingRan, 1);
+
+    // A batch of wrapped calls hands back how many of them threw.
+    outcomes.clear();
+    page.RunScript(
+        "(function(){var f=0;try{WS_A(1)}catch(e){f++}try{document.title}catch(e){f++}"
+        "try{WS_B('x')}catch(e){f++}return f;})()",
+        keep);
+    ASSERT_TRUE(SpinUntil([&] { return outcomes.size() == 1; }));
+    EXPECT_EQ(outcomes[0].Kind, ScriptOutcome::TKind::Ran);
+    EXPECT_EQ(outcomes[0].FailedCalls, 2);
 }
 
 TEST_F(WebHostTest, ScriptRunFromInsideACallRunsOnceTheCallHasAnswered) {
