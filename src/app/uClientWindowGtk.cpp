@@ -15,18 +15,6 @@ constexpr const char* kClientRole = "frmClient";
 constexpr const char* kMenuButtonCaption = "메뉴";
 constexpr const char* kBusyCursorName = "wait";
 
-ScriptOutcome ToOutcome(const TScriptResult& result) {
-    switch (result.outcome) {
-        case TScriptOutcome::NoDocument:
-            return ScriptOutcome::NoDocument();
-        case TScriptOutcome::Failed:
-            return ScriptOutcome::Failed(result.message);
-        case TScriptOutcome::Ok:
-            break;
-    }
-    return ScriptOutcome::Ran(0);
-}
-
 }  // namespace
 
 TClientWindow::TClientWindow(IWebExternal& external, AppPaths paths)
@@ -45,6 +33,7 @@ void TClientWindow::Create(TClientWindowCallbacks callbacks) {
             m_callbacks.DocumentComplete();
         }
     });
+    m_page = std::make_unique<TClientPageAdapter>(m_window->Host());
     m_window->SetCloseHandler([this] { Hide(); });
     g_signal_connect(m_window->Window(), "hide", G_CALLBACK(&TClientWindow::OnHide), this);
     BuildMenuBar();
@@ -139,14 +128,10 @@ void TClientWindow::SetBusyCursor(bool busy) {
 }
 
 void TClientWindow::RunScript(const std::string& script, std::function<void(ScriptOutcome)> done) {
-    if (!m_window) {
+    if (!m_page) {
         throw Exception("The client page does not exist");
     }
-    m_window->Host().RunScript(script, [done = std::move(done)](const TScriptResult& result) {
-        if (done) {
-            done(ToOutcome(result));
-        }
-    });
+    m_page->RunScript(script, std::move(done));
 }
 
 }  // namespace nuvik

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "uClientPage.h"
+#include "uClientPageAdapter.h"
 #include "uClientWindow.h"
 #include "uPageWindow.h"
 #include "uPaths.h"
@@ -45,7 +46,7 @@ public:
     void MoveToBottomRight(int margin) override;
     void SetBusyCursor(bool busy) override;
 
-    // IClientPage
+    // IClientPage: script runs in the window's page.
     void RunScript(const std::string& script, std::function<void(ScriptOutcome)> done) override;
 
 private:
@@ -56,6 +57,7 @@ private:
     AppPaths m_paths;
     TClientWindowCallbacks m_callbacks;
     std::unique_ptr<TPageWindow> m_window;
+    std::unique_ptr<TClientPageAdapter> m_page;
     std::unique_ptr<TrayMenu> m_menu;
     GtkWidget* m_menuBar = nullptr;
     bool m_trayHostPresent = true;
