@@ -20,7 +20,13 @@ constexpr const char* kBusyCursorName = "wait";
 TClientWindow::TClientWindow(IWebExternal& external, AppPaths paths)
     : m_external(external), m_paths(std::move(paths)) {}
 
-TClientWindow::~TClientWindow() = default;
+TClientWindow::~TClientWindow() {
+    // Destroying a shown window emits its hide, whose handler reaches objects already gone.
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window->Window(), this);
+    }
+    m_callbacks = {};
+}
 
 void TClientWindow::Create(TClientWindowCallbacks callbacks) {
     m_callbacks = std::move(callbacks);

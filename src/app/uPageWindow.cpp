@@ -40,6 +40,7 @@ TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& extern
 TPageWindow::~TPageWindow() {
     // The view goes with the window; the host is released first so that it never sees a
     // half-destroyed view.
+    g_signal_handlers_disconnect_by_data(m_window, this);
     m_host.reset();
     gtk_widget_destroy(GTK_WIDGET(m_window));
     g_object_unref(m_window);
