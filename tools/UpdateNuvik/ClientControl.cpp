@@ -98,8 +98,13 @@ bool ProcessClientControl::WaitGone(std::chrono::milliseconds timeout) {
     }
 }
 
-void ProcessClientControl::Restart() {
+bool ProcessClientControl::Restart() {
+    if (m_asked.empty()) {
+        return false;
+    }
     m_launcher.LaunchDetached(m_restart);
+    m_asked.clear();
+    return true;
 }
 
 }  // namespace nuvik

@@ -24,8 +24,9 @@ public:
     virtual bool RequestQuit() = 0;
     // True once no client runs any more; false when one still runs after timeout.
     virtual bool WaitGone(std::chrono::milliseconds timeout) = 0;
-    // Starts the client again, without waiting for it.
-    virtual void Restart() = 0;
+    // Starts the client again, without waiting for it, when RequestQuit ended one. True when it
+    // was started.
+    virtual bool Restart() = 0;
 };
 
 // The processes that are clients; injectable so that tests name their own stand-in process.
@@ -44,7 +45,7 @@ public:
 
     bool RequestQuit() override;
     bool WaitGone(std::chrono::milliseconds timeout) override;
-    void Restart() override;
+    bool Restart() override;
 
 private:
     ClientFinder m_finder;

@@ -251,8 +251,8 @@ void UpdateRun::RestartClientIfStopped() {
     }
     Report(UpdateStep::RestartClient, kRestartStart);
     try {
-        m_env.Client->Restart();
-        WriteLog("Update: started the client again");
+        WriteLog(m_env.Client->Restart() ? "Update: started the client again"
+                                         : "Update: no client was running, none is started");
     } catch (const std::exception& error) {
         WriteLog(std::string("Update: cannot start the client again: ") + error.what());
     }
