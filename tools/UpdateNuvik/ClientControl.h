@@ -40,8 +40,7 @@ bool IsProcessGone(pid_t pid);
 
 class ProcessClientControl : public IClientControl {
 public:
-    ProcessClientControl(ClientFinder finder, TProcessLaunch restart,
-                         IProcessLauncher& launcher);
+    ProcessClientControl(ClientFinder finder, TProcessLaunch restart, IProcessLauncher& launcher);
 
     bool RequestQuit() override;
     bool WaitGone(std::chrono::milliseconds timeout) override;

@@ -81,8 +81,8 @@ StepResult CopyEntry(zip_file_t* source, int fd, const PackageEntry& entry) {
     while (true) {
         const zip_int64_t got = zip_fread(source, buffer.get(), kCopyChunkBytes);
         if (got < 0) {
-            return StepError{UpdateFailure::Damaged, "cannot unpack \"" + entry.Name +
-                                                         "\": " + zip_file_strerror(source)};
+            return StepError{UpdateFailure::Damaged,
+                             "cannot unpack \"" + entry.Name + "\": " + zip_file_strerror(source)};
         }
         if (got == 0) {
             break;
@@ -194,8 +194,8 @@ StepResult Installer::StageEntry(const ZipArchive& archive, const PackageEntry& 
         return StepError{UpdateFailure::Damaged,
                          "cannot open \"" + entry.Name + "\": " + archive.LastError()};
     }
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         entry.Mode));
+    Descriptor fd(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.Mode));
     if (fd.Get() < 0) {
         return ErrnoError(errno, "cannot create " + target.string());
     }
@@ -212,8 +212,9 @@ StepResult Installer::StageEntry(const ZipArchive& archive, const PackageEntry& 
 StepResult Installer::Apply(const FractionCallback& progress) {
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const PackageEntry& entry = m_entries[i];
-        StepResult failed = entry.IsDirectory ? EnsureProgramFolder(entry.Name)
-                                              : EnsureProgramFolder(fs::path(entry.Name).parent_path());
+        StepResult failed = entry.IsDirectory
+                                ? EnsureProgramFolder(entry.Name)
+                                : EnsureProgramFolder(fs::path(entry.Name).parent_path());
         if (!failed && !entry.IsDirectory) {
             failed = PlaceFile(entry.Name);
         }

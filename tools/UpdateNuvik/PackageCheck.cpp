@@ -21,7 +21,7 @@ constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
 
 StepError Unsafe(const std::string& name, const std::string& why) {
-    return StepError{UpdateFailure::Unsafe, "unsafe entry \"" + name + "\": " + why};
+    return StepError{UpdateFailure::Unsafe, "unsafe entry \"" + CleanUtf8(name) + "\": " + why};
 }
 
 StepError Damaged(const std::string& why) {
@@ -142,7 +142,8 @@ public:
     }
     StepResult CheckParents() const {
         for (const std::string& name : m_names) {
-            for (auto slash = name.find('/'); slash != name.npos; slash = name.find('/', slash + 1)) {
+            for (auto slash = name.find('/'); slash != name.npos;
+                 slash = name.find('/', slash + 1)) {
                 if (m_files.count(name.substr(0, slash))) {
                     return Unsafe(name, "its folder is also a file in the package");
                 }
@@ -222,9 +223,9 @@ StepResult CheckPackage(const ZipArchive& archive, const PackageLimits& limits,
         }
         found.TotalBytes += entry.Size;
         if (found.TotalBytes > limits.MaxTotalBytes) {
-            return StepError{UpdateFailure::Unsafe,
-                             "the package unpacks to more than " +
-                                 std::to_string(limits.MaxTotalBytes) + " bytes"};
+            return StepError{UpdateFailure::Unsafe, "the package unpacks to more than " +
+                                                        std::to_string(limits.MaxTotalBytes) +
+                                                        " bytes"};
         }
         found.Entries.push_back(std::move(entry));
     }

@@ -26,8 +26,8 @@ struct PackageEntry {
     std::uint64_t Index = 0;  // position in the archive
     std::string Name;         // relative path, '/'-separated, without a trailing '/'
     bool IsDirectory = false;
-    std::uint64_t Size = 0;   // uncompressed size as the archive declares it
-    mode_t Mode = 0;          // permission bits to give the extracted file or folder
+    std::uint64_t Size = 0;  // uncompressed size as the archive declares it
+    mode_t Mode = 0;         // permission bits to give the extracted file or folder
 };
 
 struct PackageContents {

@@ -69,13 +69,14 @@ bool IsHttpUrl(std::string_view url) {
 }
 
 bool IsVersionChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '.' || c == '-' || c == '_' || c == '+';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+           c == '-' || c == '_' || c == '+';
 }
 
 StepResult CheckRequest(const UpdateRequest& request) {
     if (!IsAcceptableVersion(request.Version)) {
-        return StepError{UpdateFailure::BadArguments, "unusable version \"" + request.Version + "\""};
+        return StepError{UpdateFailure::BadArguments,
+                         "unusable version \"" + request.Version + "\""};
     }
     if (!IsHttpUrl(request.PackageUrl)) {
         return StepError{UpdateFailure::BadArguments,
@@ -158,16 +159,16 @@ StepResult UpdateRun::RunSteps(const UpdateRequest& request) {
     Report(UpdateStep::CheckFolder, 0);
     if (!m_env.IsWritable(program)) {
         return StepError{UpdateFailure::PackageManaged,
-                         program.string() + " is not writable: updates come from the package "
-                                            "manager"};
+                         program.string() +
+                             " is not writable: updates come from the package "
+                             "manager"};
     }
     FolderLock lock(program);
     if (!lock.TryLock()) {
         return StepError{UpdateFailure::Busy, "another update holds " + program.string()};
     }
-    const fs::path package = m_env.Paths.TempFolder / (kPackageFilePrefix +
-                                                       std::to_string(::getpid()) +
-                                                       kPackageFileSuffix);
+    const fs::path package = m_env.Paths.TempFolder /
+                             (kPackageFilePrefix + std::to_string(::getpid()) + kPackageFileSuffix);
     RemoveOnExit removePackage(package);
     Installer installer(program, m_env.Rename);
     if (StepResult failed = DownloadAndCheck(request, package, installer)) {
@@ -197,11 +198,11 @@ StepResult UpdateRun::DownloadAndCheck(const UpdateRequest& request, const fs::p
     if (StepResult bad = CheckPackage(*archive, m_env.Limits, contents)) {
         return bad;
     }
-    WriteLog("Update: the package holds " + std::to_string(contents.Entries.size()) +
-             " entries, " + std::to_string(contents.TotalBytes) + " bytes, all safe");
+    WriteLog("Update: the package holds " + std::to_string(contents.Entries.size()) + " entries, " +
+             std::to_string(contents.TotalBytes) + " bytes, all safe");
     Report(UpdateStep::Unpack, kUnpackStart);
-    if (StepResult failed =
-            installer.Stage(*archive, contents, Within(UpdateStep::Unpack, kUnpackStart, kStopStart))) {
+    if (StepResult failed = installer.Stage(*archive, contents,
+                                            Within(UpdateStep::Unpack, kUnpackStart, kStopStart))) {
         return failed;
     }
     WriteLog("Update: unpacked into a work folder");

@@ -55,8 +55,8 @@ struct UpdateEnvironment {
 struct UpdateResult {
     bool Succeeded = false;
     UpdateFailure Failure = UpdateFailure::Internal;  // meaningful when !Succeeded
-    std::string UserMessage;  // one Korean sentence
-    std::string LogReason;    // what went wrong, for the log
+    std::string UserMessage;                          // one Korean sentence
+    std::string LogReason;                            // what went wrong, for the log
 };
 
 // Versions are short words such as "3.0.1"; anything else is refused before it reaches a file.

@@ -12,9 +12,9 @@ StepResult RecordVersion(const std::filesystem::path& settingsFile, const std::s
         WriteFileAtomically(settingsFile, settings.Text());
         return std::nullopt;
     } catch (const std::exception& error) {
-        return StepError{UpdateFailure::NotWritable,
-                         "cannot record the version in " + settingsFile.string() + ": " +
-                             error.what()};
+        return StepError{
+            UpdateFailure::NotWritable,
+            "cannot record the version in " + settingsFile.string() + ": " + error.what()};
     }
 }
 

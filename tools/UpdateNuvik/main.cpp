@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
         const nuvik::AppPaths paths = nuvik::GetAppPaths();
         const std::filesystem::path client = paths.ProgramFolder / nuvik::kClientFileName;
         nuvik::PosixProcessLauncher launcher;
-        nuvik::ProcessClientControl control([client] { return nuvik::FindProcessesRunning(client); },
-                                            nuvik::TProcessLaunch{client, {}, {}}, launcher);
+        nuvik::ProcessClientControl control(
+            [client] { return nuvik::FindProcessesRunning(client); },
+            nuvik::TProcessLaunch{client, {}, {}}, launcher);
         nuvik::UpdateEnvironment environment;
         environment.Paths = paths;
         environment.Client = &control;

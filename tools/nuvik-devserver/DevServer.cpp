@@ -141,8 +141,7 @@ void DevServer::handleUpdatePackage(const httplib::Request& request, httplib::Re
     serveUpdateFile(request.matches[1], kPackageFileName, kZipType, response);
 }
 
-void DevServer::handleUpdateChecksum(const httplib::Request& request,
-                                     httplib::Response& response) {
+void DevServer::handleUpdateChecksum(const httplib::Request& request, httplib::Response& response) {
     serveUpdateFile(request.matches[1], kPackageChecksumFileName, kTextType, response);
 }
 
@@ -152,9 +151,8 @@ void DevServer::serveUpdateFile(const std::string& version, const char* fileName
         ReplyText(response, 400, "bad version name");
         return;
     }
-    const auto bytes = m_config.updateDir
-                           ? ReadFileBytes(*m_config.updateDir / version / fileName)
-                           : std::nullopt;
+    const auto bytes =
+        m_config.updateDir ? ReadFileBytes(*m_config.updateDir / version / fileName) : std::nullopt;
     if (!bytes) {
         ReplyText(response, 404, std::string("no ") + fileName + " for version " + version);
         return;

@@ -57,8 +57,8 @@ private:
     void handleLastVersion(const httplib::Request& request, httplib::Response& response);
     void handleUpdatePackage(const httplib::Request& request, httplib::Response& response);
     void handleUpdateChecksum(const httplib::Request& request, httplib::Response& response);
-    void serveUpdateFile(const std::string& version, const char* fileName,
-                         const char* contentType, httplib::Response& response);
+    void serveUpdateFile(const std::string& version, const char* fileName, const char* contentType,
+                         httplib::Response& response);
     void handlePush(const httplib::Request& request, httplib::Response& response);
     void logRequest(const httplib::Request& request, const httplib::Response& response);
 

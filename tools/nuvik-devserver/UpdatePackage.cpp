@@ -158,8 +158,7 @@ fs::path MakeUpdatePackage(const fs::path& programFolder, const fs::path& update
         throw Exception("cannot read back " + part.string());
     }
     fs::rename(part, package);
-    WriteTextFile(folder / kPackageChecksumFileName,
-                  *digest + "  " + kPackageFileName + "\n");
+    WriteTextFile(folder / kPackageChecksumFileName, *digest + "  " + kPackageFileName + "\n");
     return package;
 }
 
