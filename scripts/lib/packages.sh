@@ -5,6 +5,13 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libsimpleini-dev libzip-dev libssl-dev
 )
+# The desktop shell and its end-to-end tests under a virtual display.
+GUI_PACKAGES=(
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
+)
+GUI_TEST_PACKAGES=(
+  xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick
+)
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
 )

@@ -1,0 +1,43 @@
+// Modal message boxes and the file chooser with GTK.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uDialogs.h"
+
+namespace nuvik {
+
+// The window a dialog is shown over; may return nullptr for a free-standing dialog.
+using ParentWindowProvider = std::function<GtkWindow*()>;
+
+struct TFileFilter {
+    std::string Description;
+    std::vector<std::string> Patterns;
+};
+
+// "description|pattern[;pattern...]" pairs, further pairs after another '|'
+// ("wav|*.wav", "Sounds|*.wav;*.ogg|All|*"). A description without a pattern is dropped.
+std::vector<TFileFilter> ParseFileFilter(const std::string& filter);
+
+class GtkDialogs : public IDialogs {
+public:
+    explicit GtkDialogs(ParentWindowProvider parent) : m_parent(std::move(parent)) {}
+
+    void ShowInformation(const std::string& text) override;
+    bool AskOkCancel(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> ChooseFile(const std::string& filter) override;
+
+private:
+    GtkWindow* Parent() const;
+    GtkWidget* NewMessageBox(GtkMessageType type, GtkButtonsType buttons, const std::string& text,
+                             const std::string& caption) const;
+
+    ParentWindowProvider m_parent;
+};
+
+}  // namespace nuvik

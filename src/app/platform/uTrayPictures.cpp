@@ -1,0 +1,89 @@
+#include "uTrayPictures.h"
+
+#include <array>
+#include <string>
+
+#include "uLog.h"
+
+namespace nuvik {
+
+namespace {
+
+// The icon file's size, and larger sizes panels commonly draw at, rendered from the drawing.
+constexpr int kIconFileSize = 16;
+constexpr std::array kRenderedSizes{22, 24, 32, 48};
+constexpr int kRgbaChannels = 4;
+
+PixbufPtr LoadAtSize(const std::filesystem::path& file, int size) {
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, &error);
+    if (!pixbuf) {
+        WriteLog("Tray picture not loaded: " + file.string() + ": " +
+                 (error ? error->message : ""));
+        g_clear_error(&error);
+    }
+    return AdoptPixbuf(pixbuf);
+}
+
+TTrayPicture LoadState(const std::filesystem::path& folder, const char* iconFile,
+                       const char* svgFile) {
+    TTrayPicture picture;
+    // The icon file holds several sizes and the loader takes the largest: ask for the small one.
+    if (auto small = LoadAtSize(folder / iconFile, kIconFileSize)) {
+        picture.Sizes.push_back(small);
+    }
+    for (int size : kRenderedSizes) {
+        auto rendered = LoadAtSize(folder / svgFile, size);
+        if (!rendered) {
+            break;  // logged once; the small picture has to do
+        }
+        picture.Sizes.push_back(rendered);
+    }
+    return picture;
+}
+
+}  // namespace
+
+PixbufPtr AdoptPixbuf(GdkPixbuf* pixbuf) {
+    if (!pixbuf) {
+        return nullptr;
+    }
+    return PixbufPtr(pixbuf, [](GdkPixbuf* p) { g_object_unref(p); });
+}
+
+std::optional<TTrayPictures> LoadTrayPictures(const std::filesystem::path& imagesFolder) {
+    TTrayPictures pictures{LoadState(imagesFolder, kOnlineIconFile, kOnlineSvgFile),
+                           LoadState(imagesFolder, kOfflineIconFile, kOfflineSvgFile)};
+    if (pictures.Online.Sizes.empty() || pictures.Offline.Sizes.empty()) {
+        return std::nullopt;
+    }
+    return pictures;
+}
+
+TArgbPixmap ToArgbPixmap(GdkPixbuf* pixbuf) {
+    TArgbPixmap result;
+    if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+        return result;
+    }
+    PixbufPtr rgba = AdoptPixbuf(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+    if (!rgba) {
+        return result;
+    }
+    result.Width = gdk_pixbuf_get_width(rgba.get());
+    result.Height = gdk_pixbuf_get_height(rgba.get());
+    const int stride = gdk_pixbuf_get_rowstride(rgba.get());
+    const guint8* pixels = gdk_pixbuf_read_pixels(rgba.get());
+    result.Bytes.reserve(static_cast<size_t>(result.Width) * result.Height * kRgbaChannels);
+    for (int y = 0; y < result.Height; ++y) {
+        const guint8* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < result.Width; ++x) {
+            const guint8* rgbaPixel = row + x * kRgbaChannels;
+            result.Bytes.insert(result.Bytes.end(),
+                                {rgbaPixel[3], rgbaPixel[0], rgbaPixel[1], rgbaPixel[2]});
+        }
+    }
+    return result;
+}
+
+}  // namespace nuvik

@@ -1,0 +1,264 @@
+#include "UExternalContainer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "uBridgeScheme.h"
+#include "uErrors.h"
+#include "uExternalShim.h"
+#include "uLog.h"
+#include "uNavigationPolicy.h"
+
+namespace nuvik {
+
+namespace {
+
+constexpr const char* kContainerKey = "nuvik-external-container";
+constexpr const char* kInspectorVariable = "NUVIK_WEB_INSPECTOR";
+// A page whose web process keeps dying is left blank rather than reloaded in a loop.
+constexpr std::size_t kMaxCrashReloads = 3;
+constexpr gint64 kCrashReloadWindowUs = 60 * G_USEC_PER_SEC;
+
+// Every view ever created that is still alive, oldest first: a new view is made related to the
+// oldest, so that all of them share one web process, one script set and one settings object.
+std::vector<WebKitWebView*>& LiveViews() {
+    static std::vector<WebKitWebView*> views;
+    return views;
+}
+
+void ForgetView(gpointer, GObject* gone) {
+    auto& views = LiveViews();
+    views.erase(std::remove(views.begin(), views.end(), reinterpret_cast<WebKitWebView*>(gone)),
+                views.end());
+}
+
+WebKitSettings* NewSettings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    const char* inspector = std::getenv(kInspectorVariable);
+    webkit_settings_set_enable_developer_extras(settings,
+                                                inspector && std::string_view(inspector) == "1");
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The pages load their own style sheets and scripts beside them.
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    return settings;
+}
+
+WebKitUserContentManager* NewContentManager() {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    const std::string shim = ExternalShimScript();
+    WebKitUserScript* script =
+        webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    return manager;
+}
+
+WebKitWebView* NewView() {
+    auto& views = LiveViews();
+    GObject* view = nullptr;
+    if (views.empty()) {
+        WebKitSettings* settings = NewSettings();
+        WebKitUserContentManager* manager = NewContentManager();
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                     webkit_web_context_get_default(), "settings", settings,
+                                     "user-content-manager", manager, nullptr));
+        g_object_unref(settings);
+        g_object_unref(manager);
+    } else {
+        WebKitWebView* related = views.front();
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                     webkit_web_view_get_settings(related), "user-content-manager",
+                                     webkit_web_view_get_user_content_manager(related), nullptr));
+    }
+    g_object_ref_sink(view);
+    g_object_weak_ref(view, ForgetView, nullptr);
+    views.push_back(WEBKIT_WEB_VIEW(view));
+    return WEBKIT_WEB_VIEW(view);
+}
+
+std::string FileUri(const std::filesystem::path& file) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
+    std::unique_ptr<gchar, decltype(&g_free)> uri(
+        g_filename_to_uri(absolute.c_str(), nullptr, nullptr), g_free);
+    return uri ? uri.get() : "";
+}
+
+const char* ReasonText(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was terminated";
+    }
+    return "ended";
+}
+
+}  // namespace
+
+TExternalContainer::TExternalContainer(TFormId form, IWebExternal& external, TLogger log)
+    : m_form(form), m_external(external), m_log(std::move(log)) {
+    m_view = NewView();
+    m_cancellable = g_cancellable_new();
+    g_object_set_data(G_OBJECT(m_view), kContainerKey, this);
+    RegisterBridgeScheme(webkit_web_view_get_context(m_view), &TExternalContainer::Dispatch);
+    ConnectSignals();
+}
+
+TExternalContainer::~TExternalContainer() {
+    g_cancellable_cancel(m_cancellable);
+    g_object_unref(m_cancellable);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_object_set_data(G_OBJECT(m_view), kContainerKey, nullptr);
+    g_object_unref(m_view);
+}
+
+TExternalContainer::TLogger TExternalContainer::DefaultLogger() {
+    return [](std::string_view text) { WriteLog(text); };
+}
+
+TExternalContainer* TExternalContainer::FromView(WebKitWebView* view) {
+    return view ? static_cast<TExternalContainer*>(g_object_get_data(G_OBJECT(view), kContainerKey))
+                : nullptr;
+}
+
+void TExternalContainer::ConnectSignals() {
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+}
+
+void TExternalContainer::LoadPage(const std::filesystem::path& file) {
+    m_pageUri = FileUri(file);
+    if (m_pageUri.empty()) {
+        Log("Page not loaded, no address for: " + file.string());
+        return;
+    }
+    webkit_web_view_load_uri(m_view, m_pageUri.c_str());
+}
+
+bool TExternalContainer::HasDocument() const {
+    return !m_documentUri.empty() && m_documentUri != "about:blank";
+}
+
+void TExternalContainer::RunScript(const std::string& script, TScriptDone done) {
+    if (!HasDocument()) {
+        if (done) {
+            done({TScriptOutcome::NoDocument, {}});
+        }
+        return;
+    }
+    RunPageScript(m_view, script, m_cancellable,
+                  [this, done = std::move(done)](const TScriptResult& result) {
+                      try {
+                          if (done) {
+                              done(result);
+                          }
+                      } catch (const std::exception& e) {
+                          Log(std::string("Script completion failed: ") + e.what());
+                      }
+                  });
+}
+
+std::string TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call) {
+    TExternalContainer* self = FromView(view);
+    if (!self) {
+        throw Exception("This page has no client");
+    }
+    // The container may be gone when Invoke returns (a call can close its own window).
+    IWebExternal& external = self->m_external;
+    return external.Invoke(call.method, call.args, self->m_form);
+}
+
+gboolean TExternalContainer::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                           WebKitHitTestResult*, gpointer) {
+    return TRUE;  // handled: no menu of the browser's own over the pages
+}
+
+gboolean TExternalContainer::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        return FALSE;
+    }
+    auto* container = static_cast<TExternalContainer*>(self);
+    try {
+        return container->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                           type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    } catch (const std::exception& e) {
+        container->Log(std::string("Navigation check failed: ") + e.what());
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+}
+
+bool TExternalContainer::DecideNavigation(WebKitNavigationPolicyDecision* decision,
+                                          bool newWindow) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(decision);
+    const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri = raw ? raw : "";
+    const TNavigationVerdict verdict = ClassifyNavigation(uri, m_pageUri);
+    if (verdict == TNavigationVerdict::LoadInPage && !newWindow) {
+        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+        return true;
+    }
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    if (verdict == TNavigationVerdict::OpenInBrowser && m_onLink) {
+        m_onLink(uri);
+    } else if (verdict != TNavigationVerdict::OpenInBrowser) {
+        Log("Navigation refused: " + uri);
+    }
+    return true;
+}
+
+void TExternalContainer::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* container = static_cast<TExternalContainer*>(self);
+    try {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            const char* uri = webkit_web_view_get_uri(view);
+            container->m_documentUri = uri ? uri : "";
+        } else if (event == WEBKIT_LOAD_FINISHED && container->m_onLoaded) {
+            container->m_onLoaded();
+        }
+    } catch (const std::exception& e) {
+        container->Log(std::string("Page load handler failed: ") + e.what());
+    }
+}
+
+void TExternalContainer::OnWebProcessTerminated(WebKitWebView*,
+                                                WebKitWebProcessTerminationReason reason,
+                                                gpointer self) {
+    auto* container = static_cast<TExternalContainer*>(self);
+    container->m_documentUri.clear();
+    container->Log(std::string("The page's web process ") + ReasonText(reason));
+    container->ReloadAfterCrash();
+}
+
+void TExternalContainer::ReloadAfterCrash() {
+    const gint64 now = g_get_monotonic_time();
+    std::erase_if(m_recentReloads, [now](gint64 at) { return now - at > kCrashReloadWindowUs; });
+    if (m_pageUri.empty() || m_recentReloads.size() >= kMaxCrashReloads) {
+        Log("Page not reloaded: " + m_pageUri);
+        return;
+    }
+    m_recentReloads.push_back(now);
+    webkit_web_view_load_uri(m_view, m_pageUri.c_str());
+}
+
+void TExternalContainer::Log(std::string_view text) const {
+    if (m_log) {
+        m_log(text);
+    }
+}
+
+}  // namespace nuvik

@@ -1,0 +1,15 @@
+// What a page may navigate to: its own file only. Links to web addresses are handed to the user's
+// browser; everything else is refused.
+#pragma once
+
+#include <string_view>
+
+namespace nuvik {
+
+enum class TNavigationVerdict { LoadInPage, OpenInBrowser, Refuse };
+
+// uri: where the page wants to go; pageUri: the file address the window loaded (empty while it
+// has loaded nothing, when nothing may load).
+TNavigationVerdict ClassifyNavigation(std::string_view uri, std::string_view pageUri);
+
+}  // namespace nuvik
