@@ -326,7 +326,7 @@ TEST(Updater, TotalSizeIsBoundedAsWellAsEachEntry) {
 }
 
 TEST(Updater, ClientThatDoesNotEndStopsTheUpdate) {
-    UpdateScene scene("trap '' TERM; sleep 60");
+    UpdateScene scene("trap '' TERM; exec sleep 60");  // exec: the ignored TERM carries over
     scene.Env().ClientQuitTimeout = kShortQuitTimeout;
     ExpectUntouched(scene, UpdateFailure::ClientRunning);
     EXPECT_FALSE(IsProcessGone(scene.Client().Pid()));
