@@ -89,6 +89,10 @@ DevServerCommand ParseDevServerCommandLine(const std::vector<std::string>& args)
             command.showHelp = true;
         } else if (option == "--listen") {
             ApplyListen(OptionValue(args, i), config);
+            command.listenGiven = true;
+        } else if (option == "--make-update") {
+            std::filesystem::path folder = OptionValue(args, i);
+            command.makeUpdate = UpdateBuild{std::move(folder), OptionValue(args, i)};
         } else if (option == "--user") {
             config.users.push_back(ParseUserEntry(OptionValue(args, i)));
         } else if (option == "--users") {
@@ -101,6 +105,9 @@ DevServerCommand ParseDevServerCommandLine(const std::vector<std::string>& args)
         } else {
             throw UsageError("unknown option " + option);
         }
+    }
+    if (command.makeUpdate && !config.updateDir) {
+        throw UsageError("--make-update needs --update-dir");
     }
     return command;
 }
@@ -115,12 +122,20 @@ std::string DevServerUsage() {
            "                       and lines starting with # are skipped\n"
            "  --version TEXT       text served at /nuvik/lastVersion.txt (404 without it)\n"
            "  --update-dir DIR     serves DIR/VERSION/nuvik.zip at "
-           "/nuvik/update/VERSION/nuvik.zip\n"
+           "/nuvik/update/VERSION/nuvik.zip,\n"
+           "                       and DIR/VERSION/nuvik.zip.sha256 beside it (404 without it)\n"
+           "  --make-update PROGRAM_DIR VERSION\n"
+           "                       packs the installed program folder PROGRAM_DIR (without\n"
+           "                       Nuvik.ini, logs, Temp and links) into the --update-dir as\n"
+           "                       VERSION/nuvik.zip and VERSION/nuvik.zip.sha256, then exits;\n"
+           "                       with --listen it goes on serving, and publishes VERSION at\n"
+           "                       /nuvik/lastVersion.txt unless --version says otherwise\n"
            "  --help               show this text\n"
            "\n"
            "Endpoints: GET /nuvikLogin.zr, GET /nuvik/lastVersion.txt,\n"
-           "GET /nuvik/update/VERSION/nuvik.zip, POST /admin/push (from this machine only) with\n"
-           "a JSON body {\"user\",\"type\",\"title\",\"url\",\"contents\"[,\"id\"]}.\n";
+           "GET /nuvik/update/VERSION/nuvik.zip(.sha256),\n"
+           "POST /admin/push (from this machine only) with a JSON body\n"
+           "{\"user\",\"type\",\"title\",\"url\",\"contents\"[,\"id\"]}.\n";
 }
 
 }  // namespace nuvik

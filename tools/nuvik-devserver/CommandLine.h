@@ -1,6 +1,8 @@
 // The dev server's command line and users file.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,9 +18,17 @@ public:
     using Exception::Exception;
 };
 
+// --make-update DIR VERSION: pack the program folder DIR as the update to VERSION.
+struct UpdateBuild {
+    std::filesystem::path programFolder;
+    std::string version;
+};
+
 struct DevServerCommand {
     DevServerConfig config;
     bool showHelp = false;
+    std::optional<UpdateBuild> makeUpdate;
+    bool listenGiven = false;  // with --make-update: serve after building instead of exiting
 };
 
 using UserEntry = std::pair<std::string, std::string>;  // id, password

@@ -13,6 +13,7 @@
 #include "RequestLog.h"
 #include "SendOnce.h"
 #include "SignIn.h"
+#include "UpdatePackage.h"
 
 namespace nuvik {
 
@@ -36,12 +37,6 @@ void LogToStderr(const std::string& line) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::cerr << line << std::endl;
-}
-
-// A version names one folder under the update folder and nothing else.
-bool IsSafeVersionName(const std::string& version) {
-    return !version.empty() && version.find_first_of("/\\") == std::string::npos &&
-           version.find("..") == std::string::npos && version.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -70,6 +65,8 @@ void DevServer::registerRoutes() {
                [this](const Request& rq, Response& rs) { handleLastVersion(rq, rs); });
     server.Get(R"(/nuvik/update/(.+)/nuvik\.zip)",
                [this](const Request& rq, Response& rs) { handleUpdatePackage(rq, rs); });
+    server.Get(R"(/nuvik/update/(.+)/nuvik\.zip\.sha256)",
+               [this](const Request& rq, Response& rs) { handleUpdateChecksum(rq, rs); });
     server.Post("/admin/push", [this](const Request& rq, Response& rs) { handlePush(rq, rs); });
     server.set_exception_handler([](const Request&, Response& rs, std::exception_ptr) {
         ReplyText(rs, 500, "internal error");
@@ -141,19 +138,26 @@ void DevServer::handleLastVersion(const httplib::Request&, httplib::Response& re
 }
 
 void DevServer::handleUpdatePackage(const httplib::Request& request, httplib::Response& response) {
-    const std::string version = request.matches[1];
+    serveUpdateFile(request.matches[1], kPackageFileName, kZipType, response);
+}
+
+void DevServer::handleUpdateChecksum(const httplib::Request& request, httplib::Response& response) {
+    serveUpdateFile(request.matches[1], kPackageChecksumFileName, kTextType, response);
+}
+
+void DevServer::serveUpdateFile(const std::string& version, const char* fileName,
+                                const char* contentType, httplib::Response& response) {
     if (!IsSafeVersionName(version)) {
         ReplyText(response, 400, "bad version name");
         return;
     }
-    const auto bytes = m_config.updateDir
-                           ? ReadFileBytes(*m_config.updateDir / version / "nuvik.zip")
-                           : std::nullopt;
+    const auto bytes =
+        m_config.updateDir ? ReadFileBytes(*m_config.updateDir / version / fileName) : std::nullopt;
     if (!bytes) {
-        ReplyText(response, 404, "no update package for version " + version);
+        ReplyText(response, 404, std::string("no ") + fileName + " for version " + version);
         return;
     }
-    response.set_content(*bytes, kZipType);
+    response.set_content(*bytes, contentType);
 }
 
 void DevServer::handlePush(const httplib::Request& request, httplib::Response& response) {

@@ -28,7 +28,7 @@ struct DevServerConfig {
     int port = kDefaultDevServerPort;                        // 0 picks a free port
     std::vector<std::pair<std::string, std::string>> users;  // id, password
     std::optional<std::string> version;                      // text of /nuvik/lastVersion.txt
-    std::optional<std::filesystem::path> updateDir;          // holds VERSION/nuvik.zip
+    std::optional<std::filesystem::path> updateDir;          // holds VERSION/nuvik.zip(.sha256)
 };
 
 // Receives one finished log line (no line break). The default writes to stderr.
@@ -56,6 +56,9 @@ private:
     void handleSignIn(const httplib::Request& request, httplib::Response& response);
     void handleLastVersion(const httplib::Request& request, httplib::Response& response);
     void handleUpdatePackage(const httplib::Request& request, httplib::Response& response);
+    void handleUpdateChecksum(const httplib::Request& request, httplib::Response& response);
+    void serveUpdateFile(const std::string& version, const char* fileName, const char* contentType,
+                         httplib::Response& response);
     void handlePush(const httplib::Request& request, httplib::Response& response);
     void logRequest(const httplib::Request& request, const httplib::Response& response);
 

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "DevServer.h"
+#include "UpdatePackage.h"
 
 namespace {
 
@@ -19,6 +20,24 @@ sigset_t BlockStopSignals() {
     return signals;
 }
 
+// Builds the package; with --listen the new version is also the one published.
+bool MakeUpdate(nuvik::DevServerCommand& command) {
+    const nuvik::UpdateBuild& build = *command.makeUpdate;
+    try {
+        const auto package =
+            nuvik::MakeUpdatePackage(build.programFolder, *command.config.updateDir, build.version);
+        std::cerr << "nuvik-devserver: wrote " << package.string() << " and its checksum"
+                  << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "nuvik-devserver: " << error.what() << std::endl;
+        return false;
+    }
+    if (!command.config.version) {
+        command.config.version = build.version;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +51,14 @@ int main(int argc, char** argv) {
     if (command.showHelp) {
         std::cout << nuvik::DevServerUsage();
         return 0;
+    }
+    if (command.makeUpdate) {
+        if (!MakeUpdate(command)) {
+            return 1;
+        }
+        if (!command.listenGiven) {
+            return 0;
+        }
     }
     std::signal(SIGPIPE, SIG_IGN);
     const sigset_t stopSignals = BlockStopSignals();
