@@ -2,7 +2,8 @@
 # Whole-program figures on a virtual desktop with a tray host (run it through
 # tests/gui/e2e/run-session.sh): time from start to the tray icon, the process tree's PSS
 # (client + WebKit processes) after start-up with its four windows and 10 s idle, and the time
-# from a push accepted by the server to the popup on screen.
+# from a push accepted by the server to the popup on screen; then, in the same run, the PSS of
+# four WebKitGTK views with the default settings loading the same pages (bench/default_views).
 #   tests/gui/e2e/run-session.sh bench/desktop-measure.sh build/dev
 set -uo pipefail
 build_dir=$(cd "${1:-build/dev}" && pwd)
@@ -30,9 +31,11 @@ tray_icon() {
     done
     return 1
 }
-# PSS in kB of a process and all its descendants.
+# PSS in kB of a process and all its descendants; the UI, web and network shares and the private
+# total (USS) go to stderr. PSS divides shared library pages among every process on the machine
+# that maps them, so other WebKit programs running at the time lower it: USS does not move.
 tree_pss() {
-    local pids=("$1") i=0 child total=0 pss
+    local pids=("$1") i=0 child total=0 pss ui=0 web=0 net=0 uss=0 web_in_tree=0
     while [ $i -lt ${#pids[@]} ]; do
         for child in $(cat /proc/"${pids[$i]}"/task/*/children 2>/dev/null); do pids+=("$child"); done
         i=$((i + 1))
@@ -41,7 +44,16 @@ tree_pss() {
         pss=$(awk '/^Pss:/ {print $2}' /proc/"$i"/smaps_rollup 2>/dev/null)
         printf '  %-8s %-28s %8s kB\n' "$i" "$(tr '\0' ' ' </proc/"$i"/cmdline | cut -c1-28)" "${pss:-?}" >&2
         total=$((total + ${pss:-0}))
+        uss=$((uss + $(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' \
+            /proc/"$i"/smaps_rollup 2>/dev/null)))
+        case "$(tr '\0' ' ' </proc/"$i"/cmdline 2>/dev/null)" in
+            *WebKitWebProcess*) web=$((web + ${pss:-0})) web_in_tree=$((web_in_tree + 1)) ;;
+            *WebKitNetworkProcess*) net=$((net + ${pss:-0})) ;;
+            *) ui=$((ui + ${pss:-0})) ;;
+        esac
     done
+    echo "  UI $((ui / 1024)) MB, web $((web / 1024)) MB, network $((net / 1024)) MB; USS $((uss / 1024)) MB" >&2
+    echo "  other WebKit processes on the machine: $(($(pgrep -c WebKitWebProces) - web_in_tree))" >&2
     echo "$total"
 }
 
@@ -63,7 +75,8 @@ wait_for 10 role_visible frmAlert && echo "start to splash:    $(($(now_ms) - st
 wait_for 10 role_visible frmClient
 sleep 10
 echo "process tree PSS after start-up and 10 s idle:"
-echo "  total: $(($(tree_pss "$client") / 1024)) MB"
+nuvik_kb=$(tree_pss "$client")
+echo "  total: $((nuvik_kb / 1024)) MB"
 
 # Signed in by typing into the page, then timed pushes, each after the last popup hid (1 s).
 w=$(for w in $(xdotool search --onlyvisible --class Nuvik); do
@@ -85,4 +98,17 @@ done
 echo "process tree PSS after five messages:"
 echo "  total: $(($(tree_pss "$client") / 1024)) MB"
 kill "$client" "$server" 2>/dev/null
+wait 2>/dev/null
+
+# The same four pages in four default views, measured after the same 10 s idle.
+res="$prog/resources"
+"$build_dir/bench/default_views" "$res/about.html" "$res/main.html" "$res/main.html" \
+    "$res/popup.html" >/dev/null 2>&1 &
+views=$!
+sleep 12
+echo "four default WebKitGTK views, PSS after 10 s idle:"
+views_kb=$(tree_pss "$views")
+echo "  total: $((views_kb / 1024)) MB"
+echo "program / default views: $((nuvik_kb * 100 / views_kb)) % (budget: at most 50 %)"
+kill "$views" 2>/dev/null
 wait 2>/dev/null
