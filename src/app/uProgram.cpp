@@ -160,6 +160,7 @@ void TProgram::ExitCommand() {
         frmClient->mnuExitClick();
     }
     frmAlert.RemoveTray();
+    m_dialogs.CloseAll();
     // The tray alert window is the main window: closing it ends the program.
     frmAlert.Hide();
     g_application_quit(m_application);

@@ -54,6 +54,25 @@ std::vector<TFileFilter> ParseFileFilter(const std::string& filter) {
     return result;
 }
 
+gint GtkDialogs::Run(GtkWidget* dialog) {
+    if (m_closed) {
+        return GTK_RESPONSE_DELETE_EVENT;
+    }
+    m_running.push_back(GTK_DIALOG(dialog));
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    std::erase(m_running, GTK_DIALOG(dialog));
+    return m_closed ? GTK_RESPONSE_DELETE_EVENT : response;
+}
+
+void GtkDialogs::CloseAll() {
+    m_closed = true;
+    // Innermost first: each answer ends the loop of that dialog's run.
+    const std::vector<GtkDialog*> open(m_running.rbegin(), m_running.rend());
+    for (GtkDialog* dialog : open) {
+        gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+    }
+}
+
 GtkWindow* GtkDialogs::Parent() const {
     return m_parent ? m_parent() : nullptr;
 }
@@ -69,13 +88,13 @@ GtkWidget* GtkDialogs::NewMessageBox(GtkMessageType type, GtkButtonsType buttons
 
 void GtkDialogs::ShowInformation(const std::string& text) {
     GtkWidget* dialog = NewMessageBox(GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, text, kApplicationTitle);
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    Run(dialog);
     gtk_widget_destroy(dialog);
 }
 
 bool GtkDialogs::AskOkCancel(const std::string& text, const std::string& caption) {
     GtkWidget* dialog = NewMessageBox(GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text, caption);
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    const gint response = Run(dialog);
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_OK;
 }
@@ -89,7 +108,7 @@ std::optional<std::string> GtkDialogs::ChooseFile(const std::string& filter) {
     AddFilters(GTK_FILE_CHOOSER(dialog), filter);
 
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (Run(dialog) == GTK_RESPONSE_ACCEPT) {
         if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = path;
             g_free(path);

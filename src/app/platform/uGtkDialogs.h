@@ -32,12 +32,21 @@ public:
     bool AskOkCancel(const std::string& text, const std::string& caption) override;
     std::optional<std::string> ChooseFile(const std::string& filter) override;
 
+    // The program is ending: answers every dialog still open as closed, and shows no new ones
+    // (a box waits in a loop of its own, which would otherwise keep the program from ending).
+    void CloseAll();
+
 private:
+    // Runs dialog until answered; the answer, or GTK_RESPONSE_DELETE_EVENT once closed for good.
+    gint Run(GtkWidget* dialog);
+
     GtkWindow* Parent() const;
     GtkWidget* NewMessageBox(GtkMessageType type, GtkButtonsType buttons, const std::string& text,
                              const std::string& caption) const;
 
     ParentWindowProvider m_parent;
+    std::vector<GtkDialog*> m_running;  // innermost last
+    bool m_closed = false;
 };
 
 }  // namespace nuvik

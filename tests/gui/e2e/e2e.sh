@@ -13,81 +13,9 @@ shots=${NUVIK_E2E_SHOTS:-}
 prog="$scratch/prog"
 failures=0
 
-log() { echo "[e2e] $*"; }
-fail() { echo "[e2e] FAIL: $*"; failures=$((failures + 1)); }
-check() { if eval "$2"; then log "ok: $1"; else fail "$1"; fi; }
-now_ms() { date +%s%3N; }
-
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds.
-wait_for() {
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    while [ "$(now_ms)" -lt "$deadline" ]; do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-shot() {
-    [ -n "$shots" ] || return 0
-    mkdir -p "$shots"
-    import -window root "$shots/$1.png" 2>/dev/null
-}
-
-# The visible window of the program whose X role is $1 (frmAlert, frmClient, frmMSG01).
-window_of() {
-    local w
-    for w in $(xdotool search --onlyvisible --class Nuvik 2>/dev/null); do
-        if xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q "\"$1\""; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-visible() { window_of "$1" >/dev/null; }
-hidden() { ! visible "$1"; }
-
-# "X Y W H" of the work area, and whether window $1 sits 2 px in from its bottom-right corner.
-at_corner() {
-    local w area x y width height
-    w=$(window_of "$1") || return 1
-    read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$3" ] &&
-        [ "$X" -eq $((ax + aw - WIDTH - 2)) ] && [ "$Y" -eq $((ay + ah - HEIGHT - 2)) ]
-}
-
-tray_icon() { xdotool search --onlyvisible --name '^누리보$' 2>/dev/null | while read -r w; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -le 64 ] && echo "$w" && break
-done | grep -q .; }
-tray_window() { xdotool search --onlyvisible --name '^누리보$' 2>/dev/null | while read -r w; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -le 64 ] && echo "$w" && break
-done; }
-
-# Opens the tray menu with a right click and picks the item $1 steps down (disabled items are
-# skipped by the keyboard).
-tray_menu() {
-    local icon
-    icon=$(tray_window) || return 1
-    [ -n "$icon" ] || return 1
-    xdotool mousemove --window "$icon" 8 8 click 3
-    sleep 0.7
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-}
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-push() { curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$server_port/admin/push" \
-    -H 'Content-Type: application/json' --data "$1"; }
-# A push to demo of a message titled $1 (every field must be there); prints the HTTP status.
-push_title() { push "{\"user\":\"demo\",\"type\":\"MSG01\",\"title\":\"$1\",\"url\":\"\",\"contents\":\"\"}"; }
-log_has() { grep -qF -- "$1" "$prog"/logs/*.log 2>/dev/null; }
-sign_ins() { cat "$prog"/logs/*.log 2>/dev/null | grep -cF 'SERVER 활성화에 성공하였습니다.'; }
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e-lib.sh
+. "$here/e2e-lib.sh"
 
 # ---- the program folder and the server
 cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }
@@ -133,14 +61,7 @@ sleep 1
 shot client-login
 
 # ---- sign-in typed into the page
-client=$(window_of frmClient)
-xdotool mousemove --window "$client" 200 305 click 1
-sleep 0.3
-xdotool type --delay 30 demo
-xdotool mousemove --window "$client" 200 366 click 1
-sleep 0.3
-xdotool type --delay 30 demo1234
-xdotool key Return
+sign_in_by_typing
 check "sign-in succeeds" "wait_for 10 log_has 'SERVER 활성화에 성공하였습니다.'"
 # Signed in, the client window steps aside; the tray icon brings it back with the list.
 check "client steps aside after sign-in" "wait_for 5 hidden frmClient"
