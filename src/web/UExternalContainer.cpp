@@ -139,6 +139,13 @@ void TExternalContainer::ConnectSignals() {
 }
 
 void TExternalContainer::LoadPage(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // Left without a document: the page's calls then report nothing to run in, where the
+        // engine's error page would fail each of them with a box.
+        Log("Page file not found: " + file.string());
+        return;
+    }
     m_pageUri = FileUri(file);
     if (m_pageUri.empty()) {
         Log("Page not loaded, no address for: " + file.string());

@@ -50,9 +50,9 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::Start() {
     m_pictures = LoadTrayPictures(m_options.ImagesFolder);
     if (!m_pictures) {
-        WriteLog("No tray icon: its pictures cannot be loaded");
-        ReportHost(false);
-        return;
+        // Without the tray icon there is no reaching the program's menu on most desktops.
+        WriteLog("Tray pictures missing: plain drawn ones stand in");
+        m_pictures = DrawnTrayPictures();
     }
     GDBusConnection* connection =
         m_options.Connection ? G_DBUS_CONNECTION(g_object_ref(m_options.Connection)) : SessionBus();

@@ -13,6 +13,12 @@ namespace {
 constexpr int kIconFileSize = 16;
 constexpr std::array kRenderedSizes{22, 24, 32, 48};
 constexpr int kRgbaChannels = 4;
+constexpr int kBitsPerSample = 8;
+struct TRgb {
+    guint8 R, G, B;
+};
+constexpr TRgb kDrawnOnline{0x2f, 0x6e, 0xa5};
+constexpr TRgb kDrawnOffline{0x8a, 0x8f, 0x96};
 
 PixbufPtr LoadAtSize(const std::filesystem::path& file, int size) {
     GError* error = nullptr;
@@ -42,7 +48,45 @@ TTrayPicture LoadState(const std::filesystem::path& folder, const char* iconFile
     return picture;
 }
 
+// A filled disc of colour on a clear square.
+PixbufPtr DrawDisc(int size, TRgb colour) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, kBitsPerSample, size, size);
+    if (!pixbuf) {
+        return nullptr;
+    }
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const double radius = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double dx = x + 0.5 - radius;
+            const double dy = y + 0.5 - radius;
+            guchar* p = pixels + y * stride + x * kRgbaChannels;
+            const bool inside = dx * dx + dy * dy <= (radius - 1) * (radius - 1);
+            p[0] = colour.R;
+            p[1] = colour.G;
+            p[2] = colour.B;
+            p[3] = inside ? 0xff : 0;
+        }
+    }
+    return AdoptPixbuf(pixbuf);
+}
+
+TTrayPicture DrawState(TRgb colour) {
+    TTrayPicture picture;
+    picture.Sizes.push_back(DrawDisc(kIconFileSize, colour));
+    for (int size : kRenderedSizes) {
+        picture.Sizes.push_back(DrawDisc(size, colour));
+    }
+    std::erase(picture.Sizes, nullptr);
+    return picture;
+}
+
 }  // namespace
+
+TTrayPictures DrawnTrayPictures() {
+    return TTrayPictures{DrawState(kDrawnOnline), DrawState(kDrawnOffline)};
+}
 
 PixbufPtr AdoptPixbuf(GdkPixbuf* pixbuf) {
     if (!pixbuf) {

@@ -34,6 +34,8 @@ struct TTrayPictures {
 
 // Loads both states from imagesFolder; nothing when either state has no loadable picture.
 std::optional<TTrayPictures> LoadTrayPictures(const std::filesystem::path& imagesFolder);
+// Plain discs drawn in code (coloured online, grey offline), for when the picture files are gone.
+TTrayPictures DrawnTrayPictures();
 
 // One picture as a tray host over D-Bus wants it: width, height, and ARGB32 pixels in network
 // byte order, row after row.

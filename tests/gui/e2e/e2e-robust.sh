@@ -170,8 +170,8 @@ dismissed=$(dismiss_boxes "$kProgramBoxTitle")
 log "boxes dismissed after the refresh: $dismissed"
 check "program runs after the script errors" "running"
 check "another push is delivered" "[ \$(push_title again) = 200 ]"
-sleep 2
-dismiss_boxes "$kProgramBoxTitle" >/dev/null
+check "its refresh shows the box again" "wait_for 6 box_shown"
+# SIGTERM with a box up.
 terminate_nuvik
 check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
 mv "$scratch/main.html" "$prog/resources/main.html"
@@ -181,7 +181,11 @@ mv "$prog/resources" "$scratch/resources.away"
 start_nuvik
 sleep 4
 check "program runs without its resources" "running"
-check "it logged the missing pages" "log_has 'resources'"
+check "it logged the missing pages and pictures" \
+    "log_has 'Page file not found: ' && log_has 'Tray pictures missing: plain drawn ones stand in'"
+check "the tray icon shows all the same" "wait_for 5 tray_icon"
+check "and shows no box" "[ -z \"\$(boxes '$kProgramBoxTitle')\" ]"
+shot no-resources
 terminate_nuvik
 check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
 mv "$scratch/resources.away" "$prog/resources"
