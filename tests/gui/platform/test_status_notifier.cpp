@@ -3,6 +3,7 @@
 // and the report when no tray host exists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,9 +48,9 @@ protected:
         }
     }
 
-    void StartTray(bool allowXEmbed) {
+    void StartTray(bool allowXEmbed, std::filesystem::path images = NUVIK_IMAGES_DIR) {
         TTrayIconOptions options;
-        options.ImagesFolder = NUVIK_IMAGES_DIR;
+        options.ImagesFolder = std::move(images);
         options.Connection = m_bus;
         options.AllowXEmbed = allowXEmbed;
         options.EmbedWait = kShortEmbedWait;
@@ -286,17 +287,16 @@ TEST_F(StatusNotifierTest, NoWatcherAndNoSystemTrayIsReportedThenAWatcherIsUsed)
     EXPECT_EQ(m_tray->ActiveBackend(), TrayIcon::Backend::StatusNotifier);
 }
 
-TEST_F(StatusNotifierTest, MissingPicturesMeanNoTrayIcon) {
-    TTrayIconOptions options;
-    options.ImagesFolder = "/nonexistent/images";
-    options.Connection = m_bus;
-    TTrayIconCallbacks callbacks;
-    callbacks.OnTrayHost = [this](bool present) { m_hostReports.push_back(present); };
-    TrayIcon tray(options, callbacks);
-    tray.Start();
-    EXPECT_EQ(m_hostReports, std::vector<bool>{false});
-    EXPECT_EQ(tray.ActiveBackend(), TrayIcon::Backend::None);
-    EXPECT_EQ(tray.Item(), nullptr);
+TEST_F(StatusNotifierTest, MissingPicturesGiveWayToDrawnOnes) {
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    StartTray(false, "/nonexistent/images");
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return m_tray->ActiveBackend() == TrayIcon::Backend::StatusNotifier; }));
+    EXPECT_TRUE(m_hostReports.empty());
+    const auto [sizes, bytes] = Pixmaps(watcher);
+    EXPECT_TRUE(sizes.count(16));
+    EXPECT_GE(sizes.size(), 2u);
 }
 
 }  // namespace
