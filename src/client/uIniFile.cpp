@@ -1,4 +1,5 @@
 #include "uIniFile.h"
+#include "uText.h"
 
 #include "uErrors.h"
 #include "uFiles.h"
@@ -22,22 +23,6 @@ std::string_view TrimBlanks(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string WithoutLineBreaks(std::string_view value) {
@@ -112,8 +97,8 @@ std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::stri
             if (seenSection) {
                 return std::nullopt;
             }
-            seenSection = SameName(line.Section, section);
-        } else if (seenSection && !line.Key.empty() && SameName(line.Key, key)) {
+            seenSection = SameTextIgnoringCase(line.Section, section);
+        } else if (seenSection && !line.Key.empty() && SameTextIgnoringCase(line.Key, key)) {
             return i;
         }
     }
@@ -128,7 +113,7 @@ std::optional<std::size_t> TIniFile::EndOfSection(std::string_view section) cons
             if (last) {
                 break;
             }
-            if (SameName(line.Section, section)) {
+            if (SameTextIgnoringCase(line.Section, section)) {
                 last = i;
             }
         } else if (last && !TrimBlanks(line.Text).empty()) {

@@ -1,4 +1,5 @@
 #include "uWebExternalMain.h"
+#include "uText.h"
 
 #include <array>
 #include <exception>
@@ -47,25 +48,9 @@ constexpr std::array<TMethodEntry, 11> kMethods = {{
     {"SaveOption", TMethod::SaveOption, 0},
 }};
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 const TMethodEntry* FindMethod(std::string_view name) {
     for (const TMethodEntry& entry : kMethods) {
-        if (SameNameNoCase(name, entry.Name)) {
+        if (SameTextIgnoringCase(name, entry.Name)) {
             return &entry;
         }
     }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "uText.h"
 #include "uUtf8.h"
 
 namespace nuvik {
@@ -21,30 +22,6 @@ JSONBoolean g_falseValue(false);
 JSONNull g_nullValue;
 
 constexpr const char* kHexDigits = "0123456789ABCDEF";
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string LowerName(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) {
-        c = AsciiLower(c);
-    }
-    return lower;
-}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -207,11 +184,11 @@ bool TryParseDouble(std::string_view word, double& out) {
 }
 
 ValuePtr ParseWord(std::string_view word, char first) {
-    if (SameNameIgnoringCase(word, "true"))
+    if (SameTextIgnoringCase(word, "true"))
         return ValuePtr(TrueValue);
-    if (SameNameIgnoringCase(word, "false"))
+    if (SameTextIgnoringCase(word, "false"))
         return ValuePtr(FalseValue);
-    if (SameNameIgnoringCase(word, "null"))
+    if (SameTextIgnoringCase(word, "null"))
         return ValuePtr(NullValue);
 
     if ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '+') {
@@ -599,7 +576,7 @@ const TZAbstractObject* TJSONObject::findValue(std::string_view name) const {
 
 const TZAbstractObject* TJSONObject::firstMatch(std::string_view name) const {
     for (const auto& [memberName, value] : m_members) {
-        if (SameNameIgnoringCase(memberName, name)) {
+        if (SameTextIgnoringCase(memberName, name)) {
             return value.get();
         }
     }
@@ -657,7 +634,7 @@ void TJSONObject::appendText(std::string& out) const {
     if (m_members.size() >= kIndexFrom) {
         firstByName.reserve(m_members.size());
         for (const auto& [name, value] : m_members) {
-            firstByName.emplace(LowerName(name), value.get());
+            firstByName.emplace(AsciiLowerCopy(name), value.get());
         }
     }
     out += '{';
@@ -669,7 +646,7 @@ void TJSONObject::appendText(std::string& out) const {
         AppendQuoted(out, name);
         out += ':';
         const TZAbstractObject* shown =
-            firstByName.empty() ? firstMatch(name) : firstByName.at(LowerName(name));
+            firstByName.empty() ? firstMatch(name) : firstByName.at(AsciiLowerCopy(name));
         appendValueText(out, shown);
     }
     out += '}';

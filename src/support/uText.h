@@ -1,0 +1,34 @@
+// Small text helpers shared across the modules. Names, keys and methods are compared without
+// regard to ASCII letter case; other bytes (UTF-8 included) compare as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nuvik {
+
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline std::string AsciiLowerCopy(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = AsciiLower(c);
+    }
+    return lower;
+}
+
+}  // namespace nuvik
