@@ -31,15 +31,19 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${NUVIK_PACKAGE_FOLDER})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-layout.cmake)
 set(CPACK_NUVIK_PACKAGE_FOLDER ${NUVIK_PACKAGE_FOLDER})
 
-# What the program loads at run time, and the Korean fonts its pages are set in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgtk-3-0, libwebkit2gtk-4.1-0, libcanberra0, libdbusmenu-gtk3-4, libcurl4, libzip4, "
-    "libssl3, libglib2.0-0, fonts-nanum | fonts-noto-cjk")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# The Korean fonts the pages are set in; the libraries come from dpkg-shlibdeps when it is there,
+# else from this list of what the program and the updater load.
+set(NUVIK_FONT_DEPENDS "fonts-nanum | fonts-noto-cjk")
 find_program(NUVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NUVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${NUVIK_FONT_DEPENDS}")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libgtk-3-0, libwebkit2gtk-4.1-0, libcanberra0, libdbusmenu-gtk3-4, libcurl4, libzip4, "
+      "libssl3, libglib2.0-0, ${NUVIK_FONT_DEPENDS}")
+  string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 include(CPack)
