@@ -1,0 +1,202 @@
+#include "uProgram.h"
+
+#include <exception>
+
+#include "uErrors.h"
+#include "uLog.h"
+#include "uOpenInBrowser.h"
+
+namespace nuvik {
+
+namespace {
+
+constexpr const char* kLogNoTrayHost =
+    "No tray host: the client window keeps a taskbar entry and its own menu";
+constexpr const char* kLogTrayHostBack = "Tray host present: the client window leaves the taskbar";
+constexpr const char* kErrorBoxTitle = "Nuvik";
+
+std::filesystem::path ProgramFile() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : path;
+}
+
+void OnErrorBoxResponse(GtkDialog* dialog, gint, gpointer) {
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+void DesktopBrowser::OpenUrl(const std::string& url) {
+    if (!LaunchDefaultForUri(url)) {
+        throw Exception("No browser could open " + url);
+    }
+}
+
+TProgram::TProgram(GApplication* application)
+    : m_application(application),
+      m_paths(GetAppPaths()),
+      m_dialogs([this] { return DialogParent(); }),
+      m_autostart(DefaultAutostartFolder()),
+      m_quit(application),
+      m_receiver(m_dispatcher),
+      frmAlert(m_external, m_timers, m_paths,
+               TAlertCallbacks{[this] { ShowClient(); },
+                               [this](TrayCommand command) { OnTrayCommand(command); },
+                               [this](bool present) { OnTrayHost(present); }}),
+      frmMain(m_external, m_dialogs, m_paths),
+      m_clientWindow(m_external, m_paths),
+      frmMSG01(m_external, m_timers, m_paths) {}
+
+TProgram::~TProgram() {
+    m_external.Attach(nullptr);
+    m_receiver.Unbind();
+    m_dispatcher.Shutdown();
+}
+
+void TProgram::Create() {
+    frmAlert.Create();
+    frmMain.Create();
+
+    m_clientWindow.Create(TClientWindowCallbacks{[this] {
+                                                     if (frmClient) {
+                                                         frmClient->WebBrowser1DocumentComplete();
+                                                     }
+                                                 },
+                                                 [this] {
+                                                     // Hidden, the client stops blinking its status
+                                                     // line.
+                                                     if (frmClient && frmClient->Timer1) {
+                                                         frmClient->Timer1->SetEnabled(false);
+                                                     }
+                                                 },
+                                                 [this](TrayCommand command) {
+                                                     if (command == TrayCommand::About) {
+                                                         frmAlert.Show();
+                                                     } else {
+                                                         OnTrayCommand(command);
+                                                     }
+                                                 }});
+    frmAlert.SetMirrorMenu(m_clientWindow.Menu());
+    frmClient = std::make_unique<TfrmClient>(TClientPlatform{m_timers,
+                                                             m_dialogs,
+                                                             m_clientWindow,
+                                                             frmAlert,
+                                                             m_clientWindow,
+                                                             frmMSG01,
+                                                             m_sound,
+                                                             m_autostart,
+                                                             m_connectivity,
+                                                             m_http,
+                                                             m_launcher,
+                                                             m_quit,
+                                                             m_receiver,
+                                                             m_browser,
+                                                             *this,
+                                                             m_paths,
+                                                             ProgramFile(),
+                                                             {}});
+    m_receiver.Bind(*frmClient, frmClient->LoginInfo.SessionKey, frmClient->edEncoding);
+    m_scriptObject = std::make_unique<TWebExternalMain>(*frmClient);
+    m_external.Attach(m_scriptObject.get());
+    frmClient->FormCreate();
+    m_clientWindow.LoadPage();
+
+    frmMSG01.Create([this] { return frmClient ? frmClient->edSec : std::string(); },
+                    [this](const std::string& text) { ShowErrorBox(text); });
+}
+
+void TProgram::ShowClient() {
+    if (frmClient) {
+        m_clientWindow.Show();
+    }
+}
+
+void TProgram::OnTrayCommand(TrayCommand command) {
+    if (!frmClient) {
+        return;
+    }
+    switch (command) {
+        case TrayCommand::About:
+            frmAlert.Show();
+            break;
+        case TrayCommand::Login:
+            frmClient->mnuLoginClick();
+            break;
+        case TrayCommand::Logout:
+            frmClient->mnuLogoutClick();
+            break;
+        case TrayCommand::Exit:
+            ExitCommand();
+            break;
+    }
+}
+
+void TProgram::OnTrayHost(bool present) {
+    WriteLog(present ? kLogTrayHostBack : kLogNoTrayHost);
+    m_clientWindow.SetTrayHostPresent(present);
+}
+
+void TProgram::HandOver(const std::string&) {
+    // The carried text is not interpreted: its arrival alone asks for the sign-in.
+    try {
+        if (frmClient && !m_receiver.IsListening()) {
+            frmClient->ServerLogin(true);
+        }
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Hand-over failed: ") + e.what());
+        if (GtkWindow* alert = frmAlert.Window()) {
+            gtk_window_set_keep_above(alert, FALSE);
+        }
+    }
+}
+
+void TProgram::ExitCommand() {
+    if (m_exiting) {
+        return;
+    }
+    m_exiting = true;
+    if (frmClient) {
+        frmClient->mnuExitClick();
+    }
+    frmAlert.RemoveTray();
+    // The tray alert window is the main window: closing it ends the program.
+    frmAlert.Hide();
+    g_application_quit(m_application);
+}
+
+void TProgram::HideForm(TFormId form) {
+    switch (form) {
+        case TFormId::frmAlert:
+            frmAlert.Hide();
+            break;
+        case TFormId::frmMain:
+            frmMain.Hide();
+            break;
+        case TFormId::frmClient:
+            m_clientWindow.Hide();
+            break;
+        case TFormId::frmMSG01:
+            frmMSG01.Hide();
+            break;
+    }
+}
+
+void TProgram::ShowAlertTest(std::chrono::milliseconds displayTime) {
+    frmAlert.ShowTest(displayTime);
+}
+
+void TProgram::ShowErrorBox(const std::string& text) {
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), kErrorBoxTitle);
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    g_signal_connect(box, "response", G_CALLBACK(OnErrorBoxResponse), nullptr);
+    gtk_widget_show(box);
+}
+
+GtkWindow* TProgram::DialogParent() const {
+    return m_clientWindow.IsVisible() ? m_clientWindow.Window() : nullptr;
+}
+
+}  // namespace nuvik

@@ -1,0 +1,165 @@
+#include "uStartup.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "uDialogs.h"
+#include "uLog.h"
+#include "uProgram.h"
+
+namespace nuvik {
+
+namespace {
+
+constexpr const char* kProgramName = "Nuvik";
+constexpr const char* kQuitAction = "quit";
+// X11 first: placing windows at a corner and keeping them above others needs it.
+constexpr const char* kAllowedBackends = "x11,*";
+
+struct TShell {
+    GtkApplication* App = nullptr;
+    std::unique_ptr<TProgram> Program;
+};
+
+std::vector<std::string> ArgumentsOf(GApplicationCommandLine* commandLine) {
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(commandLine, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    return args;
+}
+
+void RunGuarded(const char* what, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        WriteLog(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        WriteLog(std::string(what) + " failed");
+    }
+}
+
+void Exit(TShell& shell) {
+    if (shell.Program) {
+        RunGuarded("Exit", [&] { shell.Program->ExitCommand(); });
+    } else {
+        g_application_quit(G_APPLICATION(shell.App));
+    }
+}
+
+gboolean OnTerminateSignal(gpointer data) {
+    Exit(*static_cast<TShell*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+void OnQuitAction(GSimpleAction*, GVariant*, gpointer data) {
+    Exit(*static_cast<TShell*>(data));
+}
+
+void OnStartup(GApplication* app, gpointer data) {
+    auto& shell = *static_cast<TShell*>(data);
+    g_set_application_name(kApplicationTitle);
+    GSimpleAction* quit = g_simple_action_new(kQuitAction, nullptr);
+    g_signal_connect(quit, "activate", G_CALLBACK(OnQuitAction), &shell);
+    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(quit));
+    g_object_unref(quit);
+    g_unix_signal_add(SIGTERM, OnTerminateSignal, &shell);
+    g_unix_signal_add(SIGINT, OnTerminateSignal, &shell);
+    // The program lives in the tray; its windows come and go.
+    g_application_hold(app);
+}
+
+void OnShutdown(GApplication*, gpointer data) {
+    auto& shell = *static_cast<TShell*>(data);
+    RunGuarded("Shutdown", [&] { shell.Program.reset(); });
+}
+
+// The primary instance's own command line starts the program (its arguments are ignored); one
+// forwarded from a second start is the hand-over, answered only when it has been handled.
+int OnCommandLine(GApplication* app, GApplicationCommandLine* commandLine, gpointer data) {
+    auto& shell = *static_cast<TShell*>(data);
+    if (!g_application_command_line_get_is_remote(commandLine)) {
+        if (!shell.Program) {
+            RunGuarded("Start-up", [&] {
+                shell.Program = std::make_unique<TProgram>(app);
+                shell.Program->Create();
+            });
+        }
+        return 0;
+    }
+    const auto args = ArgumentsOf(commandLine);
+    if (shell.Program && IsHandOver(args)) {
+        WriteLog("Hand-over from a second start");
+        RunGuarded("Hand-over", [&] { shell.Program->HandOver(HandOverText(args)); });
+    }
+    return 0;
+}
+
+void ShowAlreadyRunning(int& argc, char**& argv) {
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "%s\n", kTextAlreadyRunning);
+        return;
+    }
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_OK, "%s", kTextAlreadyRunning);
+    gtk_window_set_title(GTK_WINDOW(box), kProgramName);
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+}  // namespace
+
+bool IsHandOver(const std::vector<std::string>& args) {
+    return args.size() > 1 && args[1] == kAutoStartArgument;
+}
+
+std::string HandOverText(const std::vector<std::string>& args) {
+    return args.size() > 1 ? args.back() : std::string();
+}
+
+int RunNuvik(int argc, char** argv) {
+    gdk_set_allowed_backends(kAllowedBackends);
+    g_set_prgname(kProgramName);
+
+    TShell shell;
+    shell.App = gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_signal_connect(shell.App, "startup", G_CALLBACK(OnStartup), &shell);
+    g_signal_connect(shell.App, "shutdown", G_CALLBACK(OnShutdown), &shell);
+    g_signal_connect(shell.App, "command-line", G_CALLBACK(OnCommandLine), &shell);
+
+    // Registering decides which instance this is; the name on the session bus is claimed
+    // atomically and goes away with the process, however it ends.
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(shell.App), nullptr, &error)) {
+        WriteLog(std::string("No single-instance check: ") + (error ? error->message : ""));
+        g_clear_error(&error);
+        g_application_set_flags(G_APPLICATION(shell.App),
+                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                               G_APPLICATION_NON_UNIQUE));
+    }
+
+    int status = 0;
+    if (g_application_get_is_registered(G_APPLICATION(shell.App)) &&
+        g_application_get_is_remote(G_APPLICATION(shell.App))) {
+        const std::vector<std::string> args(argv, argv + argc);
+        if (IsHandOver(args)) {
+            // Forwards the command line and waits until the running instance has handled it.
+            g_application_run(G_APPLICATION(shell.App), argc, argv);
+        } else {
+            ShowAlreadyRunning(argc, argv);
+        }
+    } else {
+        status = g_application_run(G_APPLICATION(shell.App), argc, argv);
+    }
+    g_object_unref(shell.App);
+    return status;
+}
+
+}  // namespace nuvik
