@@ -79,6 +79,7 @@ UpdateWindow::UpdateWindow(std::chrono::milliseconds closeAfterSuccess)
     gtk_window_set_title(GTK_WINDOW(m_window), kUpdateWindowTitle);
     gtk_window_set_default_size(GTK_WINDOW(m_window), kWindowWidth, -1);
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(m_window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
     gtk_container_set_border_width(GTK_CONTAINER(m_window), kBorder);
@@ -129,8 +130,10 @@ void UpdateWindow::ShowProgress(const std::string& text, double fraction) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), CLAMP(fraction, 0.0, 1.0));
 }
 
+// The result line replaces the step: a failure must not sit under a step that reads as done.
 void UpdateWindow::ShowResult(const UpdateResult& result) {
     m_finished = true;
+    gtk_widget_hide(m_step);
     gtk_label_set_text(GTK_LABEL(m_result), result.UserMessage.c_str());
     gtk_widget_show(m_result);
     if (result.Succeeded) {
@@ -155,7 +158,7 @@ void UpdateWindow::Close() {
 }
 
 std::string UpdateWindow::StepText() const {
-    return gtk_label_get_text(GTK_LABEL(m_step));
+    return gtk_widget_get_visible(m_step) ? gtk_label_get_text(GTK_LABEL(m_step)) : "";
 }
 
 double UpdateWindow::Fraction() const {

@@ -67,6 +67,7 @@ TEST(UpdateWindowTest, ReportsFromAnotherThreadArriveInOrderAndAFailureWaitsForC
     window.PostResult(Failed());
     ASSERT_TRUE(PumpUntil([&] { return !window.ResultText().empty(); }));
     EXPECT_EQ(window.ResultText(), UserMessageFor(UpdateFailure::Damaged));
+    EXPECT_EQ(window.StepText(), "") << "only the failure's sentence is left";
     EXPECT_TRUE(window.CanClose());
     // A failure stays on screen until the user closes it.
     const auto waited = std::chrono::steady_clock::now() + kShortClose * 4;
