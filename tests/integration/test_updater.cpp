@@ -121,12 +121,12 @@ class UpdateScene {
 public:
     explicit UpdateScene(const std::string& clientScript = "exec sleep 60")
         : m_client(clientScript), m_savedPaths(GetAppPaths()) {
-        WriteFile(Program() / "nuvik", "old client", kExecutable);
+        WriteFile(Program() / kClientFileName, "old client", kExecutable);
         WriteFile(Program() / "file.txt", "old text");
         WriteFile(Program() / "resources/main.html", "<p>old</p>");
         WriteFile(Program() / "Nuvik.ini",
                   "; kept\n[Login]\nID=kim\n[Application]\nVersion=3.0.0\nOther=1\n");
-        WriteFile(NewBuild() / "nuvik", "new client", kExecutable);
+        WriteFile(NewBuild() / kClientFileName, "new client", kExecutable);
         WriteFile(NewBuild() / "file.txt", "new text");
         WriteFile(NewBuild() / "resources/main.html", "<p>new</p>");
         WriteFile(NewBuild() / "resources/extra/new.js", "// new");
@@ -206,7 +206,7 @@ TEST(Updater, GoodUpdateReplacesFilesRecordsVersionAndRestartsTheClient) {
 
     ASSERT_TRUE(result.Succeeded) << result.LogReason;
     const fs::path program = scene.Program();
-    EXPECT_EQ(ReadFile(program / "nuvik"), "new client");
+    EXPECT_EQ(ReadFile(program / kClientFileName), "new client");
     EXPECT_EQ(ReadFile(program / "file.txt"), "new text");
     EXPECT_EQ(ReadFile(program / "resources/main.html"), "<p>new</p>");
     EXPECT_EQ(ReadFile(program / "resources/extra/new.js"), "// new");

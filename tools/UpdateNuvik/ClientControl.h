@@ -14,7 +14,7 @@
 namespace nuvik {
 
 inline constexpr std::chrono::seconds kClientQuitTimeout{15};
-inline constexpr const char* kClientFileName = "nuvik";
+inline constexpr const char* kClientFileName = "Nuvik";
 
 class IClientControl {
 public:

@@ -1,15 +1,20 @@
 // UpdateNuvik VERSION URL: installs the package at URL over the program folder this program lives
-// in and records VERSION. A console front end over UpdateRun; exits 0 on success, 1 on failure,
-// 2 on a wrong command line.
+// in and records VERSION. Shows a small window when a display is there, else reports on the
+// console; exits 0 on success, 1 on failure, 2 on a wrong command line.
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
 
-#include "ClientControl.h"
+#include "DesktopClientControl.h"
 #include "UpdateRun.h"
 #include "uLog.h"
 #include "uPaths.h"
+
+#ifdef NUVIK_UPDATER_WINDOW
+#include "UpdateWindow.h"
+#endif
 
 namespace {
 
@@ -29,12 +34,50 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
 }
 
-void ShowProgress(nuvik::UpdateStep, std::string_view text, double fraction) {
+void ShowProgressOnConsole(nuvik::UpdateStep, std::string_view text, double fraction) {
     static std::string lastText;
     if (text != lastText) {
+        nuvik::WriteLog("Update: " + std::string(text));
         std::cerr << static_cast<int>(fraction * 100) << "% " << text << std::endl;
         lastText = text;
     }
+}
+
+bool HasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+nuvik::UpdateResult Update(const nuvik::UpdateRequest& request,
+                           const nuvik::UpdateProgress& progress) {
+    const nuvik::AppPaths paths = nuvik::GetAppPaths();
+    const std::filesystem::path client = paths.ProgramFolder / nuvik::kClientFileName;
+    nuvik::PosixProcessLauncher launcher;
+    nuvik::DesktopClient desktop;
+    desktop.ProgramFile = client;
+    desktop.RestartLaunch = nuvik::TProcessLaunch{client, {}, {}};
+    nuvik::DesktopClientControl control(desktop, launcher);
+    nuvik::UpdateEnvironment environment;
+    environment.Paths = paths;
+    environment.Client = &control;
+    return nuvik::UpdateRun(environment, progress).Run(request);
+}
+
+nuvik::UpdateResult UpdateWithFrontEnd(const nuvik::UpdateRequest& request, int& argc,
+                                       char**& argv) {
+#ifdef NUVIK_UPDATER_WINDOW
+    if (HasDisplay() && gtk_init_check(&argc, &argv)) {
+        return nuvik::RunWithWindow([&request](const nuvik::UpdateProgress& progress) {
+            return Update(request, progress);
+        });
+    }
+#else
+    (void)argc;
+    (void)argv;
+    (void)HasDisplay;
+#endif
+    return Update(request, ShowProgressOnConsole);
 }
 
 }  // namespace
@@ -48,17 +91,8 @@ int main(int argc, char** argv) {
     // The client may be stopped from under us with its process group; the update must finish.
     std::signal(SIGHUP, SIG_IGN);
     try {
-        const nuvik::AppPaths paths = nuvik::GetAppPaths();
-        const std::filesystem::path client = paths.ProgramFolder / nuvik::kClientFileName;
-        nuvik::PosixProcessLauncher launcher;
-        nuvik::ProcessClientControl control(
-            [client] { return nuvik::FindProcessesRunning(client); },
-            nuvik::TProcessLaunch{client, {}, {}}, launcher);
-        nuvik::UpdateEnvironment environment;
-        environment.Paths = paths;
-        environment.Client = &control;
-        nuvik::UpdateRun run(environment, ShowProgress);
-        const nuvik::UpdateResult result = run.Run({Trimmed(argv[1]), Trimmed(argv[2])});
+        const nuvik::UpdateRequest request{Trimmed(argv[1]), Trimmed(argv[2])};
+        const nuvik::UpdateResult result = UpdateWithFrontEnd(request, argc, argv);
         std::cout << result.UserMessage << std::endl;
         if (!result.Succeeded) {
             std::cerr << "UpdateNuvik: " << result.LogReason << std::endl;

@@ -94,6 +94,8 @@ void GtkDialogs::ShowInformation(const std::string& text) {
 
 bool GtkDialogs::AskOkCancel(const std::string& text, const std::string& caption) {
     GtkWidget* dialog = NewMessageBox(GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text, caption);
+    // OK is the answer Enter gives, as in any OK/Cancel question box.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     const gint response = Run(dialog);
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_OK;

@@ -17,6 +17,7 @@ struct TSeenDialog {
     bool Modal = false;
     GtkWindow* TransientFor = nullptr;
     bool Found = false;
+    bool OkIsDefault = false;  // Enter answers OK
 };
 
 // Answers the first message dialog on screen with response, noting what it looked like.
@@ -47,6 +48,8 @@ private:
             answerer->m_seen = {gtk_window_get_title(dialog) ? gtk_window_get_title(dialog) : "",
                                 static_cast<bool>(gtk_window_get_modal(dialog)),
                                 gtk_window_get_transient_for(dialog), true};
+            GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            answerer->m_seen.OkIsDefault = ok && gtk_widget_has_default(ok);
             gtk_dialog_response(GTK_DIALOG(dialog), answerer->m_response);
             break;
         }
@@ -85,6 +88,7 @@ TEST_F(DialogsTest, QuestionBoxAnswersOkOrCancel) {
         DialogAnswerer answerer(response);
         EXPECT_EQ(Dialogs().AskOkCancel("Update?", "Caption"), expected);
         EXPECT_EQ(answerer.Seen().Title, "Caption");
+        EXPECT_TRUE(answerer.Seen().OkIsDefault);
     }
 }
 
