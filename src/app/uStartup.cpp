@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "uDialogs.h"
+#include "uGuarded.h"
 #include "uLog.h"
 #include "uProgram.h"
 
@@ -32,16 +33,6 @@ std::vector<std::string> ArgumentsOf(GApplicationCommandLine* commandLine) {
     std::vector<std::string> args(argv, argv + argc);
     g_strfreev(argv);
     return args;
-}
-
-void RunGuarded(const char* what, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        WriteLog(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        WriteLog(std::string(what) + " failed");
-    }
 }
 
 void Exit(TShell& shell) {

@@ -17,6 +17,7 @@
 #include "CommandLine.h"
 #include "DevServer.h"
 #include "NetText.h"
+#include "TempFolder.h"
 #include "uJSON.h"
 
 namespace nuvik {
@@ -84,24 +85,6 @@ private:
     int m_port = 0;
 };
 
-class TempDir {
-public:
-    TempDir()
-        : m_path(fs::temp_directory_path() /
-                 ("nuvik-devserver-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 void WriteFile(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
@@ -131,14 +114,14 @@ class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Where "../outside" would lead from the update folder: must never be served.
-        WriteFile(m_temp.path() / "outside" / "nuvik.zip", "not for download");
-        WriteFile(m_temp.path() / "updates" / kUpdateVersion / "nuvik.zip", m_zip);
+        WriteFile(m_temp.Path() / "outside" / "nuvik.zip", "not for download");
+        WriteFile(m_temp.Path() / "updates" / kUpdateVersion / "nuvik.zip", m_zip);
         DevServerConfig config;
         config.host = kLoopback;
         config.port = 0;
         config.users = {{"kim", kPassword}, {"lee", "other"}};
         config.version = kUpdateVersion;
-        config.updateDir = m_temp.path() / "updates";
+        config.updateDir = m_temp.Path() / "updates";
         m_server = std::make_unique<DevServer>(config, [this](const std::string& line) {
             std::lock_guard lock(m_logMutex);
             m_log.push_back(line);
@@ -172,7 +155,7 @@ protected:
         }
     }
 
-    TempDir m_temp;
+    test::TempFolder m_temp;
     const std::string m_zip = std::string("PK\x03\x04\0\xFF zip bytes", 15);
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
@@ -389,8 +372,8 @@ TEST(DevServerAddresses, OnlyLoopbackPeersCountAsLocal) {
 }
 
 TEST(DevServerCommandLine, ReadsUsersFromFileAndOptions) {
-    TempDir temp;
-    const fs::path users = temp.path() / "users.txt";
+    test::TempFolder temp;
+    const fs::path users = temp.Path() / "users.txt";
     WriteFile(users,
               "# demo users\n\nkim:pw:with:colons\r\n  lee:space pw  \n   # indented comment\n");
     const auto command =
@@ -406,7 +389,7 @@ TEST(DevServerCommandLine, ReadsUsersFromFileAndOptions) {
     WriteFile(users, "kim:pw\nno-colon-here\n");
     const std::vector<std::vector<std::string>> bad = {
         {"--users", users.string()},
-        {"--users", (temp.path() / "missing.txt").string()},
+        {"--users", (temp.Path() / "missing.txt").string()},
         {"--user", ":pw"},
         {"--listen", "127.0.0.1"},
         {"--listen", "127.0.0.1:70000"},

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "TempFolder.h"
 #include "uWebHelpers.h"
 #include "uWebHelpersInternal.h"
 
@@ -82,28 +83,10 @@ private:
     int m_port = 0;
 };
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-        : m_path(fs::temp_directory_path() /
-                 ("nuvik-http-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return m_path; }
-    std::ptrdiff_t EntryCount() const {
-        return std::distance(fs::directory_iterator(m_path), fs::directory_iterator());
-    }
-
-private:
-    fs::path m_path;
-};
+// How many entries a folder holds: a failed download must leave nothing behind.
+std::ptrdiff_t EntryCount(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
 
 // A proxy configured on the machine must not see loopback test traffic.
 class NoProxyForLoopback : public ::testing::Environment {
@@ -176,7 +159,7 @@ protected:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
-    TempDir m_dir;
+    test::TempFolder m_dir;
     std::mutex m_mutex;
     httplib::Headers m_seen;
 };
@@ -219,11 +202,11 @@ TEST_F(HttpHelpersTest, TextLargerThanTheLimitFails) {
 }
 
 TEST_F(HttpHelpersTest, DownloadWritesTheExactBytes) {
-    const fs::path target = m_dir.path() / "update.bin";
+    const fs::path target = m_dir.Path() / "update.bin";
     WriteFile(target, "old content");
     ASSERT_TRUE(DownloadToFile(Url("/blob"), target));
     EXPECT_TRUE(ReadFile(target) == m_blob);
-    EXPECT_EQ(m_dir.EntryCount(), 1);
+    EXPECT_EQ(EntryCount(m_dir.Path()), 1);
 }
 
 TEST_F(HttpHelpersTest, FailedDownloadLeavesTheFolderAsItWas) {
@@ -231,16 +214,16 @@ TEST_F(HttpHelpersTest, FailedDownloadLeavesTheFolderAsItWas) {
                                 Url("/to-file")};
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
-        const fs::path existing = m_dir.path() / "existing.bin";
+        const fs::path existing = m_dir.Path() / "existing.bin";
         WriteFile(existing, "old content");
         EXPECT_FALSE(DownloadToFile(url, existing));
         EXPECT_EQ(ReadFile(existing), "old content");
 
-        const fs::path fresh = m_dir.path() / "fresh.bin";
+        const fs::path fresh = m_dir.Path() / "fresh.bin";
         EXPECT_FALSE(DownloadToFile(url, fresh));
         EXPECT_FALSE(fs::exists(fresh));
         // Only the untouched file remains: no temporary file left behind.
-        EXPECT_EQ(m_dir.EntryCount(), 1);
+        EXPECT_EQ(EntryCount(m_dir.Path()), 1);
     }
 }
 
@@ -256,9 +239,9 @@ TEST(HttpGetTextFailure, SilentServerTimesOutWithFail) {
     options.requestTimeout = 300ms;
     EXPECT_EQ(HttpGetText(UrlFor(silent.port(), "/"), options), kHttpFail);
 
-    const TempDir dir;
-    EXPECT_FALSE(DownloadToFile(UrlFor(silent.port(), "/"), dir.path() / "file.bin", options));
-    EXPECT_EQ(dir.EntryCount(), 0);
+    const test::TempFolder dir;
+    EXPECT_FALSE(DownloadToFile(UrlFor(silent.port(), "/"), dir.Path() / "file.bin", options));
+    EXPECT_EQ(EntryCount(dir.Path()), 0);
 }
 
 // Serves one connection: reads the request head, then writes reply and closes.
@@ -304,11 +287,11 @@ TEST(HttpGetTextFailure, ConnectionLostBeforeAnyReplyGivesFail) {
 }
 
 TEST(DownloadFailure, ConnectionLostMidBodyStoresNothing) {
-    const TempDir dir;
+    const test::TempFolder dir;
     OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" +
                          std::string(2000, 'x'));
-    EXPECT_FALSE(DownloadToFile(UrlFor(server.port(), "/"), dir.path() / "file.bin"));
-    EXPECT_EQ(dir.EntryCount(), 0);
+    EXPECT_FALSE(DownloadToFile(UrlFor(server.port(), "/"), dir.Path() / "file.bin"));
+    EXPECT_EQ(EntryCount(dir.Path()), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackSupport.h"
 #include "uErrors.h"
 #include "uMessageReceiver.h"
 
@@ -25,6 +26,8 @@ namespace nuvik {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FreePort;
+using test::QueueDispatcher;
 
 // Generous: events normally arrive within milliseconds; this only bounds a broken run.
 constexpr auto kEventDeadline = 30s;
@@ -42,18 +45,6 @@ sockaddr_in LoopbackAddress(int port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
-}
-
-// A port that was free a moment ago: bound with port 0, read back, released.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = LoopbackAddress(0);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 enum class PeerEnd { Closed, Reset, Silent };
@@ -158,30 +149,6 @@ std::string Message(std::string_view sessionId, std::string_view id = "7",
 }
 
 // ---- main-thread doubles ------------------------------------------------------------------
-
-class QueueDispatcher : public MainThreadDispatcher {
-public:
-    void Post(std::function<void()> task) override {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-    }
-
-    // Runs what has been posted, on the calling thread.
-    void Drain() {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(m_mutex);
-            tasks.swap(m_tasks);
-        }
-        for (auto& task : tasks) {
-            task();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_tasks;
-};
 
 // Used by the test thread only; counts calls that arrive on any other thread.
 class RecordingSink : public ReceptionSink {

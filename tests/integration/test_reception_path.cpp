@@ -17,6 +17,7 @@
 
 #include "ClientFakes.h"
 #include "DevServer.h"
+#include "LoopbackSupport.h"
 #include "SendOnce.h"
 #include "uReceiverBinding.h"
 
@@ -24,53 +25,8 @@ namespace nuvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Main-thread work queued by the I/O thread and run by the test thread, as the main loop would.
-class QueueDispatcher : public MainThreadDispatcher {
-public:
-    void Post(std::function<void()> task) override {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-    }
-    // Runs queued tasks until done() holds or the deadline passes.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = 20s) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::function<void()> task;
-            {
-                std::lock_guard lock(m_mutex);
-                if (!m_tasks.empty()) {
-                    task = std::move(m_tasks.front());
-                    m_tasks.pop_front();
-                }
-            }
-            if (task) {
-                task();
-            } else {
-                std::this_thread::sleep_for(2ms);
-            }
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_tasks;
-};
-
-// A port that was free a moment ago: bound with port 0, read back, released.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using test::FreePort;
+using test::QueueDispatcher;
 
 class ReceptionPath : public ::testing::Test, public test::ClientFixture {
 protected:

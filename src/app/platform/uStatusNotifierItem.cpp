@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 
+#include "uGuarded.h"
 #include "uLog.h"
 #include "uTrayMenu.h"
 
@@ -77,17 +78,6 @@ GVariant* PixmapsOf(const TTrayPicture& picture) {
         g_variant_builder_add(&builder, "(ii@ay)", pixmap.Width, pixmap.Height, bytes);
     }
     return g_variant_builder_end(&builder);
-}
-
-template <typename Action>
-void RunGuarded(const char* what, Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        WriteLog(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        WriteLog(std::string(what) + " failed");
-    }
 }
 
 }  // namespace

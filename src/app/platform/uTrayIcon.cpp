@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "uGuarded.h"
 #include "uLog.h"
 #include "uStatusNotifierItem.h"
 #include "uXEmbedTrayIcon.h"
@@ -10,17 +11,6 @@
 namespace nuvik {
 
 namespace {
-
-template <typename Action>
-void RunGuarded(const char* what, Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        WriteLog(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        WriteLog(std::string(what) + " failed");
-    }
-}
 
 GDBusConnection* SessionBus() {
     GError* error = nullptr;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "uGuarded.h"
 #include "uLog.h"
 
 // GtkStatusIcon is the only GTK 3 way into an XEmbed tray; it is deprecated, not removed.
@@ -15,17 +16,6 @@ namespace {
 
 constexpr guint kLeftButton = 1;
 constexpr guint kRightButton = 3;
-
-template <typename Action>
-void RunGuarded(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Tray icon handler failed: ") + e.what());
-    } catch (...) {
-        WriteLog("Tray icon handler failed");
-    }
-}
 
 }  // namespace
 
@@ -65,7 +55,7 @@ gboolean XEmbedTrayIcon::OnButtonPress(GtkStatusIcon*, GdkEventButton* event, gp
     auto* icon = static_cast<XEmbedTrayIcon*>(self);
     if (event->type == GDK_2BUTTON_PRESS && event->button == kLeftButton) {
         if (icon->m_callbacks.OnActivate) {
-            RunGuarded(icon->m_callbacks.OnActivate);
+            RunGuarded("Tray icon handler", icon->m_callbacks.OnActivate);
         }
     }
     return TRUE;  // single clicks do nothing; the right button acts on release
@@ -74,7 +64,8 @@ gboolean XEmbedTrayIcon::OnButtonPress(GtkStatusIcon*, GdkEventButton* event, gp
 gboolean XEmbedTrayIcon::OnButtonRelease(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
     if (event->button == kRightButton) {
         auto* icon = static_cast<XEmbedTrayIcon*>(self);
-        RunGuarded([&] { icon->m_menu.PopupAtPointer(reinterpret_cast<GdkEvent*>(event)); });
+        RunGuarded("Tray icon handler",
+                   [&] { icon->m_menu.PopupAtPointer(reinterpret_cast<GdkEvent*>(event)); });
     }
     return TRUE;
 }
@@ -83,7 +74,7 @@ void XEmbedTrayIcon::OnEmbeddedNotify(GObject*, GParamSpec*, gpointer self) {
     auto* icon = static_cast<XEmbedTrayIcon*>(self);
     if (icon->m_callbacks.OnEmbeddedChanged) {
         const bool embedded = icon->IsEmbedded();
-        RunGuarded([&] { icon->m_callbacks.OnEmbeddedChanged(embedded); });
+        RunGuarded("Tray icon handler", [&] { icon->m_callbacks.OnEmbeddedChanged(embedded); });
     }
 }
 
