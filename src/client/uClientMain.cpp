@@ -62,6 +62,8 @@ void TfrmClient::ReceptionStarted() {
 void TfrmClient::MessageAccepted(TJsonMsg msg) {
     try {
         MessageList.AddJsonMsg(msg);
+        // The popup shows in a second; its page starts now if the web engine was released.
+        m_platform.Popup.Prepare();
         // Already running timers keep their period: messages within one second share one
         // refresh, one popup and one sound.
         Timer4->SetEnabled(true);
@@ -86,6 +88,11 @@ void TfrmClient::ReceptionFinished() {
 void TfrmClient::Timer4Timer() {
     Timer4->SetEnabled(false);
     try {
+        // A hidden list is not rebuilt: the window draws it when it shows.
+        if (!m_platform.Window.IsVisible()) {
+            m_listStale = true;
+            return;
+        }
         RefreshMessageList();
     } catch (const std::exception&) {
         LeaveTopmost();

@@ -65,6 +65,8 @@ struct TClientPlatform {
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
 };
 
+class TPageCallBatch;
+
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
 
 struct TLabel {
@@ -129,6 +131,9 @@ public:
     void btnLoginClick();
     void Timer1Timer();
     void Timer2Timer();
+    // Every completed load of the client page. The first is the page load and starts the timers;
+    // a later one is the page created again (the web engine was released, its process died, or the
+    // page reloaded) and only gets the controller's state.
     void WebBrowser1DocumentComplete();
     void ShowMsgBox(const std::string& text);
     void ShowLoginAlert(const std::string& text);
@@ -161,6 +166,13 @@ public:
     void PageClearMessage();
     void PageAddMessage(const std::string& jsonText);
     void PageShowLoginMessage(const std::string& text);
+
+    // The client window went from hidden to shown: a list that changed meanwhile is drawn now.
+    void FormShow();
+    // Brings a page that has just loaded (and so starts from its blank sign-in layout, no status
+    // and no messages) to the controller's state: the layout of Notebook1, the status line and the
+    // list, by the page operations and in one script.
+    void RestorePage();
 
     // The message list page.
     void ClearMessageTable();
@@ -203,6 +215,8 @@ private:
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
 
     // Message list steps.
+    // Fills the table from the store, newest first, and adds the page's calls for the same list.
+    void FillMessageList(TPageCallBatch& batch);
     void ClearTableModel();
     void FillRow(int row, int position, TMessageItem& item);
     void ShowRowDetails(int row);
@@ -213,6 +227,8 @@ private:
     void ApplyPortSetting();
 
     TClientPlatform m_platform;
+    bool m_pageLoaded = false;  // the client page has completed its first load
+    bool m_listStale = false;   // messages changed while the window was hidden
 };
 
 }  // namespace nuvik

@@ -223,6 +223,11 @@ void TfrmClient::TryAutomaticSignIn() {
 
 void TfrmClient::WebBrowser1DocumentComplete() {
     try {
+        RestorePage();
+        if (m_pageLoaded) {
+            return;  // created again: the timers run since the first load
+        }
+        m_pageLoaded = true;
         Timer1->SetEnabled(true);
         Timer2->SetEnabled(true);
         Timer3->SetEnabled(true);

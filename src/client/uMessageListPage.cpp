@@ -95,24 +95,29 @@ void TfrmClient::FillRow(int row, int position, TMessageItem& item) {
     cells[colMsgId] = std::move(item.MsgId);
 }
 
-void TfrmClient::RefreshMessageList() {
+void TfrmClient::FillMessageList(TPageCallBatch& batch) {
     ClearTableModel();
     std::vector<TMessageItem> items = MessageList.Snapshot();
     const int count = static_cast<int>(items.size());
     grdMsg.SetRowCount(count + kGridFixedRows);
-
-    // The page's list is rebuilt by one script: clearing it, then every message newest first.
-    TPageCallBatch batch(EstimatedScriptSize(items));
+    batch.Reserve(EstimatedScriptSize(items));
+    // The page's list: cleared, then every message newest first.
     batch.Add(kScriptClearMessage);
     int row = kGridFixedRows;
     for (int position = count - 1; position >= 0; --position, ++row) {
         TMessageItem& item = items[static_cast<std::size_t>(position)];
-        FillRow(row, position, item);
         batch.Add(AddMessageScript(item.JsonString));
+        FillRow(row, position, item);
     }
-
     grdMsg.Selection().SetRow(kGridFixedRows);
     grdMsg.Selection().SelectCurrentRowOnly();
+    m_listStale = false;
+}
+
+void TfrmClient::RefreshMessageList() {
+    // The page's list is rebuilt by one script.
+    TPageCallBatch batch;
+    FillMessageList(batch);
     const int calls = batch.CallCount();
     ExecPageScript(batch.TakeScript(), calls);
 }

@@ -47,6 +47,8 @@ public:
     explicit TPageCallBatch(std::size_t reserveBytes = 0);
     // call: a call expression built by the functions above.
     void Add(std::string_view call);
+    // Room for about bytes more of calls.
+    void Reserve(std::size_t bytes) { m_script.reserve(m_script.size() + bytes); }
     int CallCount() const { return m_calls; }
     // The finished script; the batch is left empty.
     std::string TakeScript();

@@ -143,10 +143,12 @@ public:
         Visible = true;
         ++Shows;
     }
+    void Prepare() override { ++Prepares; }
     void Hide() override { Visible = false; }
     bool IsVisible() const override { return Visible; }
     bool Visible = false;
     int Shows = 0;
+    int Prepares = 0;
 };
 
 class FakeSound : public ISoundPlayer {

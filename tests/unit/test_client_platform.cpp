@@ -80,6 +80,9 @@ TEST_F(MessageHandOver, MessagesWithinOneSecondShareOneRefreshPopupAndSound) {
     ASSERT_TRUE(Fake(Client->Timer5).Fire());
     EXPECT_FALSE(Fake(Client->Timer4).Fire());  // one-shot
     EXPECT_FALSE(Fake(Client->Timer5).Fire());
+    EXPECT_TRUE(Page.Scripts.empty());  // the window is hidden: its list waits
+    Window.Visible = true;
+    Client->FormShow();
     EXPECT_EQ(Page.Scripts.size(), 1u);  // one refresh of the page's list
     EXPECT_EQ(Client->grdMsg.RowCount(), 4);
     EXPECT_EQ(Popup.Shows, 1);
