@@ -33,7 +33,8 @@ void TfrmAlert::Create() {
                            true},
         m_external);
     AlertTimer = m_timers.CreateTimer(kAlertTimerInterval, [this] { AlertTimerTimer(); });
-    m_window->LoadPage(m_paths.ResourcesFolder() / kAboutPage);
+    // The about page is created when the window shows.
+    m_window->SetPage(m_paths.ResourcesFolder() / kAboutPage);
     try {
         m_onlineState = kOnlineStateOff;
         TTrayIconOptions options;

@@ -48,6 +48,12 @@ public:
     // no tray host exists).
     void SetMirrorMenu(TrayMenu* menu) { m_mirror = menu; }
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }
+    // Drops the about page until the window next shows.
+    void ReleasePage() {
+        if (m_window) {
+            m_window->ReleaseHost();
+        }
+    }
 
     // ITrayWindow
     void SetLoginItemEnabled(bool enabled) override;

@@ -34,13 +34,16 @@ void TClientWindow::Create(TClientWindowCallbacks callbacks) {
         TPageWindowOptions{TFormId::frmClient, kClientCaption, kClientRole, kClientWidth,
                            kClientHeight, true},
         m_external);
-    m_window->Host().SetLoadFinishedHandler([this] {
+    m_window->SetLoadFinishedHandler([this] {
         if (m_callbacks.DocumentComplete) {
             m_callbacks.DocumentComplete();
         }
     });
-    m_page = std::make_unique<TClientPageAdapter>(m_window->Host());
+    m_window->SetPage(m_paths.ResourcesFolder() / kMainPage);
+    // Page calls while the page is released find no document, as before its first load.
+    m_page = std::make_unique<TClientPageAdapter>([this] { return m_window->Host(); });
     m_window->SetCloseHandler([this] { Hide(); });
+    g_signal_connect(m_window->Window(), "show", G_CALLBACK(&TClientWindow::OnShow), this);
     g_signal_connect(m_window->Window(), "hide", G_CALLBACK(&TClientWindow::OnHide), this);
     BuildMenuBar();
 }
@@ -64,7 +67,13 @@ void TClientWindow::BuildMenuBar() {
 }
 
 void TClientWindow::LoadPage() {
-    m_window->LoadPage(m_paths.ResourcesFolder() / kMainPage);
+    m_window->EnsureHost();
+}
+
+void TClientWindow::ReleasePage() {
+    if (m_window) {
+        m_window->ReleaseHost();
+    }
 }
 
 void TClientWindow::SetTrayHostPresent(bool present) {
@@ -89,6 +98,17 @@ void TClientWindow::Show() {
 void TClientWindow::Hide() {
     if (m_window) {
         m_window->Hide();
+    }
+}
+
+void TClientWindow::OnShow(GtkWidget*, gpointer self) {
+    auto* window = static_cast<TClientWindow*>(self);
+    try {
+        if (window->m_callbacks.Shown) {
+            window->m_callbacks.Shown();
+        }
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Client window show handler failed: ") + e.what());
     }
 }
 

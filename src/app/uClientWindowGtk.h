@@ -22,6 +22,7 @@ inline constexpr int kClientHeight = 600;
 
 struct TClientWindowCallbacks {
     std::function<void()> DocumentComplete;      // every finished load of the page
+    std::function<void()> Shown;                 // the window went from hidden to shown
     std::function<void()> Hidden;                // the window went from shown to hidden
     std::function<void(TrayCommand)> OnCommand;  // the window's own menu (no tray host)
 };
@@ -32,7 +33,10 @@ public:
     ~TClientWindow() override;
 
     void Create(TClientWindowCallbacks callbacks);
+    // Creates the page (it loads at once) unless it exists.
     void LoadPage();
+    // Drops the page until the window next shows.
+    void ReleasePage();
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }
     // Without a tray host the window carries a taskbar entry and the command menu.
     void SetTrayHostPresent(bool present);
@@ -50,6 +54,7 @@ public:
     void RunScript(const std::string& script, std::function<void(ScriptOutcome)> done) override;
 
 private:
+    static void OnShow(GtkWidget*, gpointer self);
     static void OnHide(GtkWidget*, gpointer self);
     void BuildMenuBar();
 

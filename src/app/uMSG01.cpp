@@ -73,6 +73,20 @@ void TfrmMSG01::ShowNewest() {
     m_window->Present();
 }
 
+void TfrmMSG01::Prepare() {
+    // A page already there (shown or prepared) serves; the showing loads it afresh anyway.
+    if (!m_window || m_window->IsVisible() || m_window->Host()) {
+        return;
+    }
+    m_window->LoadPage(m_paths.ResourcesFolder() / kPopupPage);
+}
+
+void TfrmMSG01::ReleasePage() {
+    if (m_window) {
+        m_window->ReleaseHost();
+    }
+}
+
 void TfrmMSG01::ShowSteps() {
     m_window->SetSkipTaskbar(true);
     PlaceBottomRight(m_window->Window(), kPopupMargin);

@@ -37,8 +37,12 @@ public:
     void Create(TTextSource displayTime, TErrorBox errorBox);
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }
 
+    // Drops the popup's page until it next shows.
+    void ReleasePage();
+
     // IPopupWindow
     void ShowNewest() override;
+    void Prepare() override;
     void Hide() override;
     bool IsVisible() const override;
 

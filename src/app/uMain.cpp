@@ -17,7 +17,14 @@ void TfrmMain::Create() {
                                       m_external);
     gtk_window_set_position(m_window->Window(), GTK_WIN_POS_CENTER);
     m_window->SetCloseHandler([this] { OnCloseRequest(); });
-    m_window->LoadPage(m_paths.ResourcesFolder() / kMainPage);
+    // Nothing shows this window, so its page is never created unless something does.
+    m_window->SetPage(m_paths.ResourcesFolder() / kMainPage);
+}
+
+void TfrmMain::ReleasePage() {
+    if (m_window) {
+        m_window->ReleaseHost();
+    }
 }
 
 void TfrmMain::Hide() {

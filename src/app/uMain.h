@@ -17,9 +17,11 @@ class TfrmMain {
 public:
     TfrmMain(IWebExternal& external, IDialogs& dialogs, AppPaths paths);
 
-    // Creates the window hidden and loads its page.
+    // Creates the window hidden; its page would load when it shows.
     void Create();
     void Hide();
+    void ReleasePage();
+    bool IsVisible() const { return m_window && m_window->IsVisible(); }
     // The close query: true when the user agrees to close.
     bool FormCloseQuery();
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }

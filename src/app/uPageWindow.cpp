@@ -7,7 +7,32 @@
 
 namespace nuvik {
 
-TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& external) {
+namespace {
+
+IPageWindowObserver*& Observer() {
+    static IPageWindowObserver* observer = nullptr;
+    return observer;
+}
+
+template <typename F>
+void Notify(F&& tell) {
+    if (IPageWindowObserver* observer = Observer()) {
+        try {
+            tell(*observer);
+        } catch (const std::exception& e) {
+            WriteLog(std::string("Page window observer failed: ") + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+void TPageWindow::SetObserver(IPageWindowObserver* observer) {
+    Observer() = observer;
+}
+
+TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& external)
+    : m_form(options.Form), m_external(external) {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(m_window);
     gtk_window_set_title(m_window, options.Title.c_str());
@@ -21,11 +46,25 @@ TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& extern
     gtk_window_set_skip_taskbar_hint(m_window, options.SkipTaskbar);
     gtk_window_set_skip_pager_hint(m_window, TRUE);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&TPageWindow::OnDelete), this);
+    g_signal_connect(m_window, "show", G_CALLBACK(&TPageWindow::OnShow), this);
+    g_signal_connect(m_window, "hide", G_CALLBACK(&TPageWindow::OnHide), this);
 
     m_content = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_content));
+    gtk_widget_show(GTK_WIDGET(m_content));
+}
 
-    m_host = std::make_unique<TExternalContainer>(options.Form, external);
+TPageWindow::~TPageWindow() {
+    // The view goes with the window; the host is released first so that it never sees a
+    // half-destroyed view.
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    ReleaseHost();
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+    g_object_unref(m_window);
+}
+
+TExternalContainer& TPageWindow::CreateHost() {
+    m_host = std::make_unique<TExternalContainer>(m_form, m_external);
     m_host->SetLinkHandler([](const std::string& uri) {
         try {
             OpenInBrowser(uri);
@@ -33,17 +72,43 @@ TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& extern
             WriteLog(std::string("Opening a link failed: ") + e.what());
         }
     });
+    m_host->SetLoadFinishedHandler([this] {
+        if (m_onLoaded) {
+            m_onLoaded();
+        }
+    });
     gtk_box_pack_end(m_content, m_host->Widget(), TRUE, TRUE, 0);
-    gtk_widget_show_all(GTK_WIDGET(m_content));
+    gtk_widget_show(m_host->Widget());
+    Notify([](IPageWindowObserver& observer) { observer.PageCreated(); });
+    return *m_host;
 }
 
-TPageWindow::~TPageWindow() {
-    // The view goes with the window; the host is released first so that it never sees a
-    // half-destroyed view.
-    g_signal_handlers_disconnect_by_data(m_window, this);
+TExternalContainer& TPageWindow::EnsureHost() {
+    if (!m_host) {
+        CreateHost();
+        if (!m_pageFile.empty()) {
+            m_host->LoadPage(m_pageFile);
+        }
+    } else if (m_host->NeedsReload()) {
+        m_host->Reload();
+    }
+    return *m_host;
+}
+
+void TPageWindow::LoadPage(const std::filesystem::path& file) {
+    m_pageFile = file;
+    if (!m_host) {
+        CreateHost();
+    }
+    m_host->LoadPage(file);
+}
+
+void TPageWindow::ReleaseHost() {
+    if (!m_host) {
+        return;
+    }
+    gtk_container_remove(GTK_CONTAINER(m_content), m_host->Widget());
     m_host.reset();
-    gtk_widget_destroy(GTK_WIDGET(m_window));
-    g_object_unref(m_window);
 }
 
 gboolean TPageWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -58,8 +123,12 @@ gboolean TPageWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     return TRUE;  // never destroyed from outside
 }
 
-void TPageWindow::LoadPage(const std::filesystem::path& file) {
-    m_host->LoadPage(file);
+void TPageWindow::OnShow(GtkWidget*, gpointer) {
+    Notify([](IPageWindowObserver& observer) { observer.PageWindowShown(); });
+}
+
+void TPageWindow::OnHide(GtkWidget*, gpointer) {
+    Notify([](IPageWindowObserver& observer) { observer.PageWindowHidden(); });
 }
 
 bool TPageWindow::IsVisible() const {
@@ -75,6 +144,7 @@ void TPageWindow::SetSkipTaskbar(bool skip) {
 }
 
 void TPageWindow::Present() {
+    EnsureHost();
     gtk_window_present(m_window);
 }
 

@@ -1,5 +1,7 @@
 // A borderless top-level window whose whole area is one page host. The four windows of the
-// program are built on it; each adds its own showing and hiding rules.
+// program are built on it; each adds its own showing and hiding rules. The host (the web view and
+// its page) exists only while it is needed: it is created when the window shows (or its page is
+// loaded) and dropped when the web engine is released.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,6 +24,15 @@ struct TPageWindowOptions {
     bool SkipTaskbar = true;
 };
 
+// Told of every page window going on or off screen and of every page created.
+class IPageWindowObserver {
+public:
+    virtual ~IPageWindowObserver() = default;
+    virtual void PageWindowShown() = 0;
+    virtual void PageWindowHidden() = 0;
+    virtual void PageCreated() = 0;
+};
+
 class TPageWindow {
 public:
     TPageWindow(const TPageWindowOptions& options, IWebExternal& external);
@@ -29,16 +40,31 @@ public:
     TPageWindow(const TPageWindow&) = delete;
     TPageWindow& operator=(const TPageWindow&) = delete;
 
+    // The one observer of all page windows (the program), or nullptr.
+    static void SetObserver(IPageWindowObserver* observer);
+
     GtkWindow* Window() const { return m_window; }
-    TExternalContainer& Host() { return *m_host; }
+    // The page host, nullptr while there is none.
+    TExternalContainer* Host() const { return m_host.get(); }
     // The box that holds the page; a window may put a native bar above it.
     GtkBox* Content() const { return m_content; }
 
+    // The page the window shows; loaded when the host is created.
+    void SetPage(const std::filesystem::path& file) { m_pageFile = file; }
+    // Loads file now (creating the host if needed) and keeps it as the window's page.
     void LoadPage(const std::filesystem::path& file);
+    // Creates the host with the window's page unless it exists; a page whose web process ended
+    // while hidden is loaded again.
+    TExternalContainer& EnsureHost();
+    // Drops the host and its page; the next showing creates them again.
+    void ReleaseHost();
+    // Runs after every completed load of the window's page, whichever host loaded it.
+    void SetLoadFinishedHandler(std::function<void()> handler) { m_onLoaded = std::move(handler); }
+
     bool IsVisible() const;
     void SetKeepAbove(bool above);
     void SetSkipTaskbar(bool skip);
-    // Shows, raises and focuses the window.
+    // Shows, raises and focuses the window, with its page.
     void Present();
     void Hide();
     // What a close request from the window manager does; by default nothing: the window stays,
@@ -47,11 +73,18 @@ public:
 
 private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static void OnShow(GtkWidget*, gpointer self);
+    static void OnHide(GtkWidget*, gpointer self);
+    TExternalContainer& CreateHost();
 
+    TFormId m_form;
+    IWebExternal& m_external;
     GtkWindow* m_window = nullptr;  // owned: destroyed with this object
     GtkBox* m_content = nullptr;
     std::unique_ptr<TExternalContainer> m_host;
+    std::filesystem::path m_pageFile;
     std::function<void()> m_onClose;
+    std::function<void()> m_onLoaded;
 };
 
 }  // namespace nuvik

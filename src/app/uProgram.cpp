@@ -14,6 +14,8 @@ constexpr const char* kLogNoTrayHost =
     "No tray host: the client window keeps a taskbar entry and its own menu";
 constexpr const char* kLogTrayHostBack = "Tray host present: the client window leaves the taskbar";
 constexpr const char* kErrorBoxTitle = "Nuvik";
+constexpr const char* kLogEngineReleased =
+    "Every window hidden: the pages and their web processes are released until one shows";
 
 std::filesystem::path ProgramFile() {
     std::error_code ec;
@@ -40,21 +42,29 @@ TProgram::TProgram(GApplication* application)
                                [this](bool present) { OnTrayHost(present); }}),
       frmMain(m_external, m_dialogs, m_paths),
       m_clientWindow(m_external, m_paths),
-      frmMSG01(m_external, m_timers, m_paths) {}
+      frmMSG01(m_external, m_timers, m_paths),
+      m_engineRelease(m_timers, *this) {}
 
 TProgram::~TProgram() {
+    TPageWindow::SetObserver(nullptr);
     m_external.Attach(nullptr);
     m_receiver.Unbind();
     m_dispatcher.Shutdown();
 }
 
 void TProgram::Create() {
+    TPageWindow::SetObserver(this);
     frmAlert.Create();
     frmMain.Create();
 
     m_clientWindow.Create(TClientWindowCallbacks{[this] {
                                                      if (frmClient) {
                                                          frmClient->WebBrowser1DocumentComplete();
+                                                     }
+                                                 },
+                                                 [this] {
+                                                     if (frmClient) {
+                                                         frmClient->FormShow();
                                                      }
                                                  },
                                                  [this] {
@@ -188,6 +198,38 @@ void TProgram::ShowErrorBox(const std::string& text) {
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
     g_signal_connect(box, "response", G_CALLBACK(OnErrorBoxResponse), nullptr);
     gtk_widget_show(box);
+}
+
+bool TProgram::AnyWindowVisible() const {
+    return frmAlert.IsVisible() || frmMain.IsVisible() || m_clientWindow.IsVisible() ||
+           frmMSG01.IsVisible();
+}
+
+bool TProgram::Release() {
+    if (TExternalContainer::CallInProgress()) {
+        return false;
+    }
+    frmAlert.ReleasePage();
+    frmMain.ReleasePage();
+    m_clientWindow.ReleasePage();
+    frmMSG01.ReleasePage();
+    if (!TExternalContainer::ReleaseEngine()) {
+        return false;
+    }
+    WriteLog(kLogEngineReleased);
+    return true;
+}
+
+void TProgram::PageWindowShown() {
+    m_engineRelease.WindowShown();
+}
+
+void TProgram::PageWindowHidden() {
+    m_engineRelease.WindowHidden();
+}
+
+void TProgram::PageCreated() {
+    m_engineRelease.PageCreated();
 }
 
 GtkWindow* TProgram::DialogParent() const {

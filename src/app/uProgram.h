@@ -16,12 +16,14 @@
 #include "uClientWindowGtk.h"
 #include "uConnectivityGio.h"
 #include "uDialogsGtk.h"
+#include "uEngineRelease.h"
 #include "uExternalProxy.h"
 #include "uForms.h"
 #include "uHttpClientCurl.h"
 #include "uMSG01.h"
 #include "uMain.h"
 #include "uMainThreadDispatcherGLib.h"
+#include "uPageWindow.h"
 #include "uProcessLauncherPosix.h"
 #include "uReceiverBinding.h"
 #include "uSoundCanberra.h"
@@ -30,7 +32,7 @@
 
 namespace nuvik {
 
-class TProgram : public IForms {
+class TProgram : public IForms, public IWebEngine, public IPageWindowObserver {
 public:
     explicit TProgram(GApplication* application);
     ~TProgram() override;
@@ -47,6 +49,15 @@ public:
     // IForms
     void HideForm(TFormId form) override;
     void ShowAlertTest(std::chrono::milliseconds displayTime) override;
+
+    // IWebEngine
+    bool AnyWindowVisible() const override;
+    bool Release() override;
+
+    // IPageWindowObserver
+    void PageWindowShown() override;
+    void PageWindowHidden() override;
+    void PageCreated() override;
 
 private:
     void OnTrayCommand(TrayCommand command);
@@ -76,6 +87,7 @@ private:
     TfrmMSG01 frmMSG01;
     std::unique_ptr<TfrmClient> frmClient;
     std::unique_ptr<TWebExternalMain> m_scriptObject;
+    TEngineRelease m_engineRelease;
     bool m_exiting = false;
 };
 

@@ -1,5 +1,7 @@
 #include "UExternalContainer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -60,15 +62,59 @@ WebKitUserContentManager* NewContentManager() {
     return manager;
 }
 
+// The engine's context, made with the first view after a release. The views keep it alive too;
+// once they are gone, dropping this reference ends its web and network processes.
+WebKitWebContext*& EngineContext() {
+    static WebKitWebContext* context = nullptr;
+    return context;
+}
+
+WebKitWebContext* Context() {
+    WebKitWebContext*& context = EngineContext();
+    if (!context) {
+        // Nothing the pages hold needs to outlive the engine: no disk storage, no page cache.
+        context = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
+    return context;
+}
+
+// Page calls being answered now; the engine is not released under one.
+int& CallsInProgress() {
+    static int calls = 0;
+    return calls;
+}
+
+struct TCallInProgress {
+    TCallInProgress() { ++CallsInProgress(); }
+    ~TCallInProgress() { --CallsInProgress(); }
+    TCallInProgress(const TCallInProgress&) = delete;
+    TCallInProgress& operator=(const TCallInProgress&) = delete;
+};
+
+// What a window shows when its page file is missing: no script, so the client's calls into it
+// find no document and do nothing.
+std::string MissingPageHtml(const std::filesystem::path& file) {
+    std::unique_ptr<gchar, decltype(&g_free)> escaped(g_markup_escape_text(file.c_str(), -1),
+                                                       g_free);
+    return std::string("<!DOCTYPE html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
+                       "<title>누리보</title></head>"
+                       "<body style=\"font: 14px sans-serif; margin: 16px; color: #333\">"
+                       "<p>화면 파일이 없어 표시할 수 없습니다.</p>"
+                       "<p style=\"word-break: break-all; color: #777\">") +
+           escaped.get() + "</p></body></html>";
+}
+
+constexpr const char* kBlankUri = "about:blank";
+
 WebKitWebView* NewView() {
     auto& views = LiveViews();
     GObject* view = nullptr;
     if (views.empty()) {
         WebKitSettings* settings = NewSettings();
         WebKitUserContentManager* manager = NewContentManager();
-        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                     webkit_web_context_get_default(), "settings", settings,
-                                     "user-content-manager", manager, nullptr));
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Context(), "settings",
+                                     settings, "user-content-manager", manager, nullptr));
         g_object_unref(settings);
         g_object_unref(manager);
     } else {
@@ -139,19 +185,46 @@ void TExternalContainer::ConnectSignals() {
 }
 
 void TExternalContainer::LoadPage(const std::filesystem::path& file) {
+    m_pageFile = file;
+    m_needsReload = false;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        // Left without a document: the page's calls then report nothing to run in, where the
-        // engine's error page would fail each of them with a box.
-        Log("Page file not found: " + file.string());
-        return;
-    }
-    m_pageUri = FileUri(file);
+    m_pageUri = std::filesystem::is_regular_file(file, ec) ? FileUri(file) : std::string();
     if (m_pageUri.empty()) {
-        Log("Page not loaded, no address for: " + file.string());
+        // A page of our own that says so, and whose load completes like any other: what waits
+        // for the load still runs. It holds no script, so calls into it find no document (where
+        // the engine's error page would fail each of them with a box).
+        Log("Page file not found: " + file.string());
+        m_builtInPage = true;
+        const std::string html = MissingPageHtml(file);
+        webkit_web_view_load_html(m_view, html.c_str(), nullptr);
         return;
     }
+    m_builtInPage = false;
     webkit_web_view_load_uri(m_view, m_pageUri.c_str());
+}
+
+void TExternalContainer::Reload() {
+    if (!m_pageFile.empty()) {
+        LoadPage(m_pageFile);
+    }
+}
+
+bool TExternalContainer::CallInProgress() {
+    return CallsInProgress() > 0;
+}
+
+bool TExternalContainer::ReleaseEngine() {
+    if (!LiveViews().empty() || CallInProgress()) {
+        return false;
+    }
+    WebKitWebContext*& context = EngineContext();
+    if (context) {
+        g_object_unref(context);
+        context = nullptr;
+    }
+    // Hand the pages' freed memory back to the system.
+    malloc_trim(0);
+    return true;
 }
 
 bool TExternalContainer::HasDocument() const {
@@ -187,6 +260,7 @@ std::string TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall&
     }
     // The container may be gone when Invoke returns (a call can close its own window).
     IWebExternal& external = self->m_external;
+    const TCallInProgress answering;
     return external.Invoke(call.method, call.args, self->m_form);
 }
 
@@ -217,6 +291,10 @@ bool TExternalContainer::DecideNavigation(WebKitNavigationPolicyDecision* decisi
         webkit_navigation_policy_decision_get_navigation_action(decision);
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string uri = raw ? raw : "";
+    if (m_builtInPage && uri == kBlankUri && !newWindow) {
+        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+        return true;
+    }
     const TNavigationVerdict verdict = ClassifyNavigation(uri, m_pageUri);
     if (verdict == TNavigationVerdict::LoadInPage && !newWindow) {
         webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
@@ -245,24 +323,28 @@ void TExternalContainer::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent even
     }
 }
 
-void TExternalContainer::OnWebProcessTerminated(WebKitWebView*,
+void TExternalContainer::OnWebProcessTerminated(WebKitWebView* view,
                                                 WebKitWebProcessTerminationReason reason,
                                                 gpointer self) {
     auto* container = static_cast<TExternalContainer*>(self);
     container->m_documentUri.clear();
     container->Log(std::string("The page's web process ") + ReasonText(reason));
-    container->ReloadAfterCrash();
+    // A page on screen comes back now; a hidden one when its window next shows.
+    container->m_needsReload = true;
+    if (gtk_widget_is_visible(GTK_WIDGET(view))) {
+        container->ReloadAfterCrash();
+    }
 }
 
 void TExternalContainer::ReloadAfterCrash() {
     const gint64 now = g_get_monotonic_time();
     std::erase_if(m_recentReloads, [now](gint64 at) { return now - at > kCrashReloadWindowUs; });
-    if (m_pageUri.empty() || m_recentReloads.size() >= kMaxCrashReloads) {
-        Log("Page not reloaded: " + m_pageUri);
+    if (m_pageFile.empty() || m_recentReloads.size() >= kMaxCrashReloads) {
+        Log("Page not reloaded until its window shows again: " + m_pageFile.string());
         return;
     }
     m_recentReloads.push_back(now);
-    webkit_web_view_load_uri(m_view, m_pageUri.c_str());
+    Reload();
 }
 
 void TExternalContainer::Log(std::string_view text) const {

@@ -39,6 +39,10 @@ public:
 
     // Loads the window's page file (asynchronously); the page may then reload itself but not leave.
     void LoadPage(const std::filesystem::path& file);
+    // Loads the last page file again (after its web process ended).
+    void Reload();
+    // Whether the page's web process ended and the page waits to be loaded again.
+    bool NeedsReload() const { return m_needsReload; }
     void SetLinkHandler(TLinkHandler handler) { m_onLink = std::move(handler); }
     void SetLoadFinishedHandler(TLoadFinishedHandler handler) { m_onLoaded = std::move(handler); }
 
@@ -48,6 +52,13 @@ public:
     // (reported before this returns; nothing ran). Not called if the container goes first.
     void RunScript(const std::string& script, TScriptDone done,
                    TScriptValue value = TScriptValue::Discard);
+
+    // Whether a page call is being answered now (a box may be up inside it).
+    static bool CallInProgress();
+    // Once every container is gone, drops the engine, so that its web and network processes
+    // end; the next container starts it again. False (nothing done) while a container lives or
+    // a page call is being answered.
+    static bool ReleaseEngine();
 
     // The container whose view this is, or nullptr.
     static TExternalContainer* FromView(WebKitWebView* view);
@@ -75,7 +86,10 @@ private:
     TLoadFinishedHandler m_onLoaded;
     WebKitWebView* m_view = nullptr;
     GCancellable* m_cancellable = nullptr;
-    std::string m_pageUri;      // the file address asked for
+    std::filesystem::path m_pageFile;  // the page file asked for
+    std::string m_pageUri;      // its file address, empty while it is missing
+    bool m_builtInPage = false;  // showing the page that says the file is missing
+    bool m_needsReload = false;
     std::string m_documentUri;  // the address of the document now shown, empty while none
     std::vector<gint64> m_recentReloads;
 };

@@ -16,12 +16,20 @@ int FailedCallsOf(const TScriptResult& result) {
 
 }  // namespace
 
-TClientPageAdapter::TClientPageAdapter(TExternalContainer& host) : m_host(host) {}
+TClientPageAdapter::TClientPageAdapter(std::function<TExternalContainer*()> host)
+    : m_host(std::move(host)) {}
 
 void TClientPageAdapter::RunScript(const std::string& script,
                                    std::function<void(ScriptOutcome)> done) {
+    TExternalContainer* host = m_host ? m_host() : nullptr;
+    if (!host) {
+        if (done) {
+            done(ScriptOutcome::NoDocument());
+        }
+        return;
+    }
     // The value is kept: a batch of page calls yields how many of them failed.
-    m_host.RunScript(
+    host->RunScript(
         script,
         [done = std::move(done)](const TScriptResult& result) {
             if (!done) {

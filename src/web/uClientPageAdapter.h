@@ -13,12 +13,13 @@ namespace nuvik {
 
 class TClientPageAdapter : public IClientPage {
 public:
-    explicit TClientPageAdapter(TExternalContainer& host);
+    // host: the page's current host, nullptr while it has none.
+    explicit TClientPageAdapter(std::function<TExternalContainer*()> host);
 
     void RunScript(const std::string& script, std::function<void(ScriptOutcome)> done) override;
 
 private:
-    TExternalContainer& m_host;
+    std::function<TExternalContainer*()> m_host;
 };
 
 }  // namespace nuvik

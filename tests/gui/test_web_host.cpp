@@ -242,12 +242,15 @@ TEST_F(WebHostTest, ScriptRunsReportSuccessFailureWithMessageAndMissingDocument)
     // nothing.
     std::vector<ScriptOutcome> outcomes;
     const auto keep = [&](ScriptOutcome o) { outcomes.push_back(std::move(o)); };
-    TClientPageAdapter page(*s_main);
+    TClientPageAdapter page([] { return s_main; });
     page.RunScript("document.title = 'fine'", keep);
     page.RunScript("WS_Missing()", keep);
-    TClientPageAdapter blankPage(blank);
+    TClientPageAdapter blankPage([&] { return &blank; });
     blankPage.RunScript("WS_Missing()", keep);
-    ASSERT_TRUE(SpinUntil([&] { return outcomes.size() == 3; }));
+    // A page released (no host at all) is the same as one without a document.
+    TClientPageAdapter releasedPage([]() -> TExternalContainer* { return nullptr; });
+    releasedPage.RunScript("WS_Missing()", keep);
+    ASSERT_TRUE(SpinUntil([&] { return outcomes.size() == 4; }));
     std::vector<std::string> failures;
     int nothingRan = 0;
     for (const ScriptOutcome& o : outcomes) {
@@ -257,7 +260,7 @@ TEST_F(WebHostTest, ScriptRunsReportSuccessFailureWithMessageAndMissingDocument)
     }
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("WS_Missing"), std::string::npos);
-    EXPECT_EQ(nothingRan, 1);
+    EXPECT_EQ(nothingRan, 2);
 
     // A batch of wrapped calls hands back how many of them threw.
     outcomes.clear();
