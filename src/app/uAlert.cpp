@@ -78,6 +78,8 @@ void TfrmAlert::Show() {
 }
 
 void TfrmAlert::ShowSteps() {
+    // The page first: starting the web engine takes a moment that must not eat the two seconds.
+    m_window->EnsureHost();
     m_window->SetSkipTaskbar(true);
     PlaceBottomRight(m_window->Window(), kAlertMargin);
     AlertTimer->SetEnabled(true);

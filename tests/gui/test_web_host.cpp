@@ -286,8 +286,9 @@ TEST_F(WebHostTest, ScriptRunFromInsideACallRunsOnceTheCallHasAnswered) {
     EXPECT_EQ(Eval(s_main, "window.seen"), "call:script");
 }
 
-// The web processes of this test program: children of it (directly, or inside a sandbox).
-std::set<pid_t> WebProcesses() {
+// The web processes (or, with another prefix, the network processes) of this test program:
+// children of it (directly, or inside a sandbox).
+std::set<pid_t> WebProcesses(const std::string& prefix = "WebKitWebProces") {
     std::set<pid_t> found;
     struct CloseDir {
         void operator()(DIR* dir) const { closedir(dir); }
@@ -313,7 +314,7 @@ std::set<pid_t> WebProcesses() {
     while (dirent* entry = readdir(proc.get())) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         std::string name;
-        if (pid <= 0 || parentOf(pid, &name) == 0 || !name.starts_with("WebKitWebProces")) {
+        if (pid <= 0 || parentOf(pid, &name) == 0 || !name.starts_with(prefix)) {
             continue;
         }
         for (pid_t up = pid; up > 1; up = parentOf(up, nullptr)) {
@@ -364,6 +365,74 @@ TEST(WebHostPagesTest, TheProgramsOwnPagesFindTheClient) {
             "typeof external.GetOption + (window.Nuvik ? ':' + Nuvik.bridge.available() : '')");
         EXPECT_EQ(available.value, expected) << page;
     }
+}
+
+}  // namespace
+}  // namespace nuvik::test
+
+namespace nuvik::test {
+namespace {
+
+// A host in a shown window, as a program's window holds it.
+struct TShownHost {
+    TShownHost(IWebExternal& external, std::vector<std::string>& log)
+        : host(TFormId::frmClient, external,
+               [&log](std::string_view text) { log.emplace_back(text); }) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+        gtk_container_add(GTK_CONTAINER(window), host.Widget());
+        gtk_widget_show_all(window);
+    }
+    ~TShownHost() {
+        gtk_container_remove(GTK_CONTAINER(window), host.Widget());
+        gtk_widget_destroy(window);
+    }
+    TExternalContainer host;
+    GtkWidget* window = nullptr;
+};
+
+TEST(WebEngineTest, MissingPageLoadsABuiltInOneThatCompletesAndRunsNothing) {
+    FakeExternal external;
+    std::vector<std::string> log;
+    TShownHost shown(external, log);
+    int loads = 0;
+    shown.host.SetLoadFinishedHandler([&] { ++loads; });
+    shown.host.LoadPage("/nonexistent/main.html");
+    ASSERT_TRUE(SpinUntil([&] { return loads == 1; }));
+    EXPECT_EQ(log, std::vector<std::string>{"Page file not found: /nonexistent/main.html"});
+    EXPECT_FALSE(shown.host.HasDocument());
+    const TEvalResult text = EvalInPage(shown.host.View(), "document.body.textContent");
+    EXPECT_NE(text.value.find("/nonexistent/main.html"), std::string::npos) << text.value;
+    std::vector<TScriptResult> results;
+    shown.host.RunScript("WS_ShowListLayout()", [&](const TScriptResult& r) { results.push_back(r); });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, TScriptOutcome::NoDocument);
+}
+
+TEST(WebEngineTest, ReleasedEngineEndsItsProcessesAndStartsAgainWithTheNextPage) {
+    TempFolder folder;
+    std::ofstream(folder.Path() / "page.html")
+        << "<!DOCTYPE html><meta charset=utf-8><body>page</body>";
+    FakeExternal external;
+    std::vector<std::string> log;
+    for (int round = 0; round < 2; ++round) {
+        {
+            TShownHost shown(external, log);
+            EXPECT_FALSE(TExternalContainer::ReleaseEngine());  // a page still lives
+            shown.host.LoadPage(folder.Path() / "page.html");
+            ASSERT_TRUE(SpinUntil([&] {
+                return shown.host.HasDocument() && !webkit_web_view_is_loading(shown.host.View());
+            })) << round;
+            EXPECT_EQ(WebProcesses().size(), 1u);
+            EXPECT_EQ(EvalInPage(shown.host.View(), "external.Action('x')").value,
+                      "Result-Data :: x");
+        }
+        ASSERT_TRUE(TExternalContainer::ReleaseEngine());
+        EXPECT_TRUE(SpinUntil([] {
+            return WebProcesses().empty() && WebProcesses("WebKitNetworkP").empty();
+        })) << round;
+    }
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
