@@ -81,11 +81,70 @@ echo "  total: $((nuvik_kb / 1024)) MB"
 # Signed in by typing into the page, then timed pushes, each after the last popup hid (1 s).
 w=$(for w in $(xdotool search --onlyvisible --class Nuvik); do
     xprop -id "$w" WM_WINDOW_ROLE | grep -q '"frmClient"' && echo "$w"; done | head -1)
-xdotool mousemove --window "$w" 200 305 click 1; sleep 0.3; xdotool type --delay 30 demo
-xdotool mousemove --window "$w" 200 366 click 1; sleep 0.3; xdotool type --delay 30 demo1234
+xdotool mousemove --window "$w" 200 298 click 1; sleep 0.3; xdotool type --delay 30 demo
+xdotool mousemove --window "$w" 200 358 click 1; sleep 0.3; xdotool type --delay 30 demo1234
 xdotool key Return
 sleep 3
 popup_hidden() { ! role_visible frmMSG01; }
+client_hidden() { ! role_visible frmClient; }
+released() { [ "$(grep -cF 'Every window hidden: the pages' "$prog"/logs/*.log)" -gt "$1" ]; }
+releases() { grep -cF 'Every window hidden: the pages' "$prog"/logs/*.log; }
+window_id() { for w in $(xdotool search --onlyvisible --class Nuvik 2>/dev/null); do
+    xprop -id "$w" WM_WINDOW_ROLE | grep -q "\"$1\"" && echo "$w" && return 0; done; return 1; }
+tray_double_click() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^누리보$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$WIDTH" -le 64 ] && xdotool mousemove --window "$w" 8 8 click --repeat 2 --delay 80 1 && return 0
+    done
+    return 1
+}
+# Shows the client window from the tray and prints the milliseconds until it was on screen and
+# until its picture first matched the settled one (sampled as fast as screenshots allow).
+show_client_timed() {
+    local shots="$scratch/shots" t0 w i n=0
+    rm -rf "$shots"; mkdir -p "$shots"
+    t0=$(now_ms)
+    tray_double_click
+    wait_for 5 role_visible frmClient
+    local on_screen=$(($(now_ms) - t0))
+    w=$(window_id frmClient)
+    while [ $(($(now_ms) - t0)) -lt 2000 ]; do
+        import -window "$w" "$shots/$(($(now_ms) - t0)).png" 2>/dev/null; n=$((n + 1))
+    done
+    sleep 1
+    import -window "$w" "$shots/final.png" 2>/dev/null
+    local painted=none
+    for i in $(ls "$shots" | grep -v final | sort -n); do
+        if [ "$(compare -metric AE -fuzz 8% "$shots/$i" "$shots/final.png" null: 2>&1 | cut -d' ' -f1)" -lt 500 ] 2>/dev/null; then
+            painted=${i%.png}; break
+        fi
+    done
+    echo "on screen after $on_screen ms, its list painted by $painted ms ($n samples in 2 s)"
+}
+sessions() { grep -o '"sessionId":"[0-9a-f]*"' "$prog"/logs/*.log | tail -1 | cut -d'"' -f4; }
+
+# ---- the web engine released: every window hidden since the sign-in
+before=$(releases)
+wait_for 40 released "$before" && echo "released $(grep -F 'Every window hidden: the pages' "$prog"/logs/*.log | tail -1 | cut -c12-19) (signed in, client window hidden)"
+sleep 60
+echo "process tree PSS, signed in, every window hidden, after 60 s idle (budget 90 MB):"
+echo "  total: $(($(tree_pss "$client") / 1024)) MB"
+for n in 1 2 3; do
+    before=$(releases)
+    wait_for 30 released "$before"
+    sent=$(now_ms)
+    curl -s -o /dev/null -X POST "http://127.0.0.1:$server_port/admin/push" -H 'Content-Type: application/json' \
+        --data "{\"user\":\"demo\",\"type\":\"MSG01\",\"title\":\"released $n\",\"url\":\"\",\"contents\":\"\"}"
+    accepted=$(now_ms)
+    wait_for 10 role_visible frmMSG01 &&
+        echo "push from the released state $n: popup on screen $(($(now_ms) - accepted)) ms after it was accepted (budget 1100 ms)"
+done
+before=$(releases)
+wait_for 30 released "$before"
+echo "tray double-click from the released state: $(show_client_timed) (budget 400 ms)"
+xdotool key Escape; xdotool mousemove 10 10
+wait_for 5 popup_hidden
 for n in 1 2 3 4 5; do
     wait_for 10 popup_hidden
     sent=$(now_ms)
@@ -97,6 +156,60 @@ for n in 1 2 3 4 5; do
 done
 echo "process tree PSS after five messages:"
 echo "  total: $(($(tree_pss "$client") / 1024)) MB"
+
+# ---- the client window shown with 100 messages
+key=$(sessions)
+push_raw() { python3 "$scratch/pusher.py" "$client_port" "$key" "$@"; }
+cat >"$scratch/pusher.py" <<'PY'
+import json, socket, sys, time
+port, key, count, size = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+start = time.time()
+for i in range(count):
+    body = json.dumps({"sessionId": key, "id": "b%d" % i, "type": "MSG01", "title": "message %d" % i,
+                       "url": "", "contents": "x" * size}).encode()
+    for attempt in range(50):
+        try:
+            s = socket.create_connection(("127.0.0.1", port)); break
+        except OSError:
+            time.sleep(0.01)
+    s.sendall(body); s.shutdown(socket.SHUT_WR); s.recv(1); s.close()
+print("%d messages of %d bytes sent in %.2f s: %.0f msgs/s" % (count, len(body), time.time() - start, count / (time.time() - start)))
+PY
+push_raw 95 200 >/dev/null
+sleep 3
+tray_double_click; wait_for 5 role_visible frmClient; sleep 3
+echo "process tree PSS, client window shown with 100 messages (budget 195 MB and half of four default views):"
+shown_kb=$(tree_pss "$client")
+echo "  total: $((shown_kb / 1024)) MB"
+
+# ---- 25,000 stored messages of about 300 bytes, the client window hidden
+xdotool key Escape
+wait_for 5 client_hidden || { tray_double_click; sleep 1; }
+before=$(accepted_count() { grep -c '"sessionId"' "$prog"/logs/*.log; }; accepted_count)
+echo "sustained intake with the client window hidden: $(push_raw 24900 180)"
+wait_for 60 bash -c "[ \$(grep -c '\"sessionId\"' $prog/logs/*.log) -ge $((before + 24900)) ]" &&
+    echo "  all $(( $(grep -c '"sessionId"' "$prog"/logs/*.log) - before )) accepted and logged"
+before=$(releases)
+wait_for 40 released "$before"
+sleep 5
+echo "process tree PSS, every window hidden, 25,000 stored messages (budget 130 MB):"
+echo "  total: $(($(tree_pss "$client") / 1024)) MB"
+before=$(releases)
+sent=$(now_ms)
+push_raw 1 100 >/dev/null
+wait_for 10 role_visible frmMSG01 && echo "push with 25,000 stored: popup on screen $(($(now_ms) - sent)) ms after it was sent"
+wait_for 5 popup_hidden
+wait_for 40 released "$before"
+echo "client window shown with 25,000 stored, from the released state: $(show_client_timed) (budget 500 ms)"
+xdotool key Escape
+wait_for 5 client_hidden || true
+
+# ---- four messages of about 1 MB stored, then a small one
+push_raw 4 1000000 >/dev/null
+wait_for 10 popup_hidden; sleep 1.5; wait_for 10 popup_hidden
+sent=$(now_ms)
+push_raw 1 100 >/dev/null
+wait_for 10 role_visible frmMSG01 && echo "push with four 1 MB messages stored: popup on screen $(($(now_ms) - sent)) ms after it was sent (budget 1100 ms)"
 kill "$client" "$server" 2>/dev/null
 wait 2>/dev/null
 

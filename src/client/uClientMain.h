@@ -218,7 +218,7 @@ private:
     // Fills the table from the store, newest first, and adds the page's calls for the same list.
     void FillMessageList(TPageCallBatch& batch);
     void ClearTableModel();
-    void FillRow(int row, int position, TMessageItem& item);
+    void FillRow(int row, int position, std::shared_ptr<const TMessageItem> item);
     void ShowRowDetails(int row);
     void OpenRowAddress(int row);
 

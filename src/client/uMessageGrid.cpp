@@ -6,12 +6,34 @@ namespace {
 
 const std::string kEmptyCell;
 
-TGridRow HeaderRow() {
-    TGridRow header;
-    for (int col = 0; col < kGridColumnCount; ++col) {
-        header[static_cast<std::size_t>(col)] = kGridHeaderTexts[static_cast<std::size_t>(col)];
+const std::string& HeaderText(int col) {
+    static const TGridRow header = [] {
+        TGridRow texts;
+        for (int c = 0; c < kGridColumnCount; ++c) {
+            texts[static_cast<std::size_t>(c)] = kGridHeaderTexts[static_cast<std::size_t>(c)];
+        }
+        return texts;
+    }();
+    return header[static_cast<std::size_t>(col)];
+}
+
+const std::string& ItemText(const TMessageItem& item, int col) {
+    switch (col) {
+        case colType:
+            return item.MsgType;
+        case colTitle:
+            return item.Title;
+        case colUrl:
+            return item.Url;
+        case colSessionId:
+            return item.SessionId;
+        case colContents:
+            return item.Contents;
+        case colMsgId:
+            return item.MsgId;
+        default:
+            return kEmptyCell;  // colLink holds no text
     }
-    return header;
 }
 
 // The visible column at x, counting from the table's left edge; -1 past the last one.
@@ -29,7 +51,7 @@ int ColumnAt(int x) {
 
 }  // namespace
 
-TMessageGrid::TMessageGrid() : m_rows{HeaderRow(), TGridRow{}}, m_selection(*this) {}
+TMessageGrid::TMessageGrid() : m_rows(kGridFixedRows + 1), m_selection(*this) {}
 
 void TMessageGrid::SetRowCount(int rows) {
     const int least = kGridFixedRows + 1;
@@ -40,14 +62,33 @@ const std::string& TMessageGrid::Cell(int col, int row) const {
     if (col < 0 || col >= kGridColumnCount || row < 0 || row >= RowCount()) {
         return kEmptyCell;
     }
-    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    if (row < kGridFixedRows) {
+        return HeaderText(col);
+    }
+    const TRow& line = m_rows[static_cast<std::size_t>(row)];
+    if (col == colNo) {
+        return line.Number;
+    }
+    return line.Item ? ItemText(*line.Item, col) : kEmptyCell;
 }
 
-void TMessageGrid::SetCell(int col, int row, std::string text) {
-    if (col < 0 || col >= kGridColumnCount || row < 0 || row >= RowCount()) {
+void TMessageGrid::SetRow(int row, std::string number, std::shared_ptr<const TMessageItem> item) {
+    if (row < kGridFixedRows || row >= RowCount()) {
         return;
     }
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    m_rows[static_cast<std::size_t>(row)] = {std::move(number), std::move(item)};
+}
+
+void TMessageGrid::ClearRow(int row) {
+    SetRow(row, {}, nullptr);
+}
+
+TGridRow TMessageGrid::RowTexts(int row) const {
+    TGridRow texts;
+    for (int col = 0; col < kGridColumnCount; ++col) {
+        texts[static_cast<std::size_t>(col)] = Cell(col, row);
+    }
+    return texts;
 }
 
 int TMessageGrid::TopRow() const {

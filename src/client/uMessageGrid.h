@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "uMessageList.h"
 #include "uMultiSelectGrid.h"
 
 namespace nuvik {
@@ -52,9 +54,12 @@ public:
     void SetRowCount(int rows);
     // The empty text outside the table.
     const std::string& Cell(int col, int row) const;
-    void SetCell(int col, int row, std::string text);
-    // A data row's cells; row must be inside the table.
-    TGridRow& Cells(int row) { return m_rows.at(static_cast<std::size_t>(row)); }
+    // Fills a data row with a stored message, numbered number; the row shares the store's item
+    // instead of copying its texts. Rows outside the table are ignored.
+    void SetRow(int row, std::string number, std::shared_ptr<const TMessageItem> item);
+    void ClearRow(int row);
+    // A row's eight texts.
+    TGridRow RowTexts(int row) const;
 
     // Row selection and the Row and Col of the last click.
     TMultiGrid& Selection() { return m_selection; }
@@ -78,7 +83,11 @@ public:
     void InvalidateAll() override;
 
 private:
-    std::vector<TGridRow> m_rows;  // row 0 is the header
+    struct TRow {
+        std::string Number;
+        std::shared_ptr<const TMessageItem> Item;  // none in the empty row
+    };
+    std::vector<TRow> m_rows;  // row 0 is the header, drawn from kGridHeaderTexts
     GridView* m_widget = nullptr;
     TMultiGrid m_selection;  // after m_rows and m_widget: it asks the view on construction
 };

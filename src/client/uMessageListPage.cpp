@@ -59,10 +59,10 @@ std::string CurrentDateText() {
     return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &local));
 }
 
-std::size_t EstimatedScriptSize(const std::vector<TMessageItem>& items) {
+std::size_t EstimatedScriptSize(const std::vector<std::shared_ptr<const TMessageItem>>& items) {
     std::size_t bytes = 0;
-    for (const TMessageItem& item : items) {
-        bytes += item.JsonString.size() + kScriptBytesPerCall;
+    for (const auto& item : items) {
+        bytes += item->JsonString.size() + kScriptBytesPerCall;
     }
     return bytes;
 }
@@ -73,7 +73,7 @@ std::size_t EstimatedScriptSize(const std::vector<TMessageItem>& items) {
 
 void TfrmClient::ClearTableModel() {
     grdMsg.SetRowCount(kGridFixedRows + 1);
-    grdMsg.Cells(kGridFixedRows) = TGridRow{};
+    grdMsg.ClearRow(kGridFixedRows);
     memoContents.clear();
     lblMsgNo = kTextMsgInfo;
 }
@@ -83,21 +83,13 @@ void TfrmClient::ClearMessageTable() {
     PageClearMessage();
 }
 
-void TfrmClient::FillRow(int row, int position, TMessageItem& item) {
-    TGridRow& cells = grdMsg.Cells(row);
-    cells[colNo] = std::to_string(position + 1);
-    cells[colType] = std::move(item.MsgType);
-    cells[colTitle] = std::move(item.Title);
-    cells[colLink].clear();
-    cells[colUrl] = std::move(item.Url);
-    cells[colSessionId] = std::move(item.SessionId);
-    cells[colContents] = std::move(item.Contents);
-    cells[colMsgId] = std::move(item.MsgId);
+void TfrmClient::FillRow(int row, int position, std::shared_ptr<const TMessageItem> item) {
+    grdMsg.SetRow(row, std::to_string(position + 1), std::move(item));
 }
 
 void TfrmClient::FillMessageList(TPageCallBatch& batch) {
     ClearTableModel();
-    std::vector<TMessageItem> items = MessageList.Snapshot();
+    const std::vector<std::shared_ptr<const TMessageItem>> items = MessageList.Items();
     const int count = static_cast<int>(items.size());
     grdMsg.SetRowCount(count + kGridFixedRows);
     batch.Reserve(EstimatedScriptSize(items));
@@ -105,8 +97,8 @@ void TfrmClient::FillMessageList(TPageCallBatch& batch) {
     batch.Add(kScriptClearMessage);
     int row = kGridFixedRows;
     for (int position = count - 1; position >= 0; --position, ++row) {
-        TMessageItem& item = items[static_cast<std::size_t>(position)];
-        batch.Add(AddMessageScript(item.JsonString));
+        const std::shared_ptr<const TMessageItem>& item = items[static_cast<std::size_t>(position)];
+        batch.Add(AddMessageScript(item->JsonString));
         FillRow(row, position, item);
     }
     grdMsg.Selection().SetRow(kGridFixedRows);

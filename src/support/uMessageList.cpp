@@ -9,15 +9,15 @@ namespace nuvik {
 
 namespace {
 
-TMessageItem ItemFromJsonMsg(const TJsonMsg& msg) {
-    TMessageItem item;
-    item.MsgId = msg.MsgId;
-    item.MsgType = msg.MsgType;
-    item.Title = msg.Title;
-    item.Contents = msg.Contents;
-    item.Url = msg.Url;
-    item.SessionId = msg.SessionId;
-    item.JsonString = msg.JsonString;
+std::shared_ptr<const TMessageItem> ItemFromJsonMsg(const TJsonMsg& msg) {
+    auto item = std::make_shared<TMessageItem>();
+    item->MsgId = msg.MsgId;
+    item->MsgType = msg.MsgType;
+    item->Title = msg.Title;
+    item->Contents = msg.Contents;
+    item->Url = msg.Url;
+    item->SessionId = msg.SessionId;
+    item->JsonString = msg.JsonString;
     return item;
 }
 
@@ -25,12 +25,12 @@ TMessageItem ItemFromJsonMsg(const TJsonMsg& msg) {
 
 int TMessageList::AddItem() {
     std::lock_guard lock(m_mutex);
-    m_items.emplace_back();
+    m_items.push_back(std::make_shared<const TMessageItem>());
     return static_cast<int>(m_items.size()) - 1;
 }
 
 int TMessageList::AddJsonMsg(const TJsonMsg& msg) {
-    TMessageItem item = ItemFromJsonMsg(msg);
+    std::shared_ptr<const TMessageItem> item = ItemFromJsonMsg(msg);
     std::lock_guard lock(m_mutex);
     m_items.push_back(std::move(item));
     return static_cast<int>(m_items.size()) - 1;
@@ -38,7 +38,9 @@ int TMessageList::AddJsonMsg(const TJsonMsg& msg) {
 
 void TMessageList::DeleteById(std::string_view id) {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_items, [id](const TMessageItem& item) { return item.MsgId == id; });
+    std::erase_if(m_items, [id](const std::shared_ptr<const TMessageItem>& item) {
+        return item->MsgId == id;
+    });
 }
 
 int TMessageList::Count() const {
@@ -51,10 +53,20 @@ TMessageItem TMessageList::Item(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) {
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     }
-    return m_items[static_cast<std::size_t>(index)];
+    return *m_items[static_cast<std::size_t>(index)];
 }
 
 std::vector<TMessageItem> TMessageList::Snapshot() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<TMessageItem> copy;
+    copy.reserve(m_items.size());
+    for (const auto& item : m_items) {
+        copy.push_back(*item);
+    }
+    return copy;
+}
+
+std::vector<std::shared_ptr<const TMessageItem>> TMessageList::Items() const {
     std::lock_guard lock(m_mutex);
     return m_items;
 }
@@ -62,7 +74,7 @@ std::vector<TMessageItem> TMessageList::Snapshot() const {
 void TMessageList::Walk(const std::function<void(int index, const TMessageItem&)>& visit) const {
     std::lock_guard lock(m_mutex);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        visit(static_cast<int>(i), m_items[i]);
+        visit(static_cast<int>(i), *m_items[i]);
     }
 }
 

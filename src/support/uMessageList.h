@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     TMessageItem Item(int index) const;
     // A copy of every item, oldest first.
     std::vector<TMessageItem> Snapshot() const;
+    // Every item, oldest first, shared with the store rather than copied: a stored message is
+    // held once however many readers keep it.
+    std::vector<std::shared_ptr<const TMessageItem>> Items() const;
     // Calls visit for each item, oldest first, holding the lock for the whole walk. visit must not
     // call back into the list.
     void Walk(const std::function<void(int index, const TMessageItem&)>& visit) const;
@@ -49,7 +53,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<TMessageItem> m_items;
+    std::vector<std::shared_ptr<const TMessageItem>> m_items;
 };
 
 }  // namespace nuvik

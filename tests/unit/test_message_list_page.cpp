@@ -71,7 +71,7 @@ TEST_F(MessageListPage, EmptyStoreLeavesOneEmptyRowAndClearsThePageOnly) {
     Client->memoContents = "old";
     Client->RefreshMessageList();
     EXPECT_EQ(Client->grdMsg.RowCount(), 2);
-    EXPECT_EQ(Client->grdMsg.Cells(1), TGridRow{});
+    EXPECT_EQ(Client->grdMsg.RowTexts(1), TGridRow{});
     EXPECT_EQ(Client->lblMsgNo, "메시지 정보 :");
     EXPECT_EQ(Client->memoContents, "");
     EXPECT_EQ(Page.Scripts, std::vector<std::string>{"(function(){var f=0;\n"
@@ -91,7 +91,7 @@ TEST_F(MessageListPage, RefreshShowsNewestFirstAndMirrorsThePageInOneScript) {
     EXPECT_EQ(grid.Cell(colNo, 2), "2");
     EXPECT_EQ(grid.Cell(colNo, 3), "1");
     const TGridRow expected = {"1", "Ta", "first", "", "http://x/1", "S", "contents of first", "a"};
-    EXPECT_EQ(const_cast<TMessageGrid&>(grid).Cells(3), expected);
+    EXPECT_EQ(grid.RowTexts(3), expected);
     EXPECT_EQ(grid.Selection().SelectedRows(), std::vector<std::int32_t>{1});
 
     ASSERT_EQ(Page.Scripts.size(), 1u);

@@ -2,7 +2,8 @@
 # The installed program recovering on a virtual desktop: twenty second starts in a row, the tray
 # host and the window manager replaced under it, the development server stopped and started again
 # while signed in, a main page without its functions, and a missing resources folder. Run inside
-# tests/gui/virtual-session.sh --tray.
+# tests/gui/virtual-session.sh --tray. Also: the web process killed under a shown client window
+# (the page comes back as it was), and a missing main page (the client still signs in by itself).
 #   e2e-robust.sh BUILD_DIR DEVSERVER_PROGRAM
 set -uo pipefail
 build_dir=$1
@@ -49,6 +50,34 @@ hand_over() {
     echo $?
 }
 no_tray_icon() { ! tray_icon; }
+# The program's web process (a descendant of it).
+web_process() {
+    local pid up
+    for pid in $(pgrep WebKitWebProces); do
+        for ((up = pid; up > 1; up = $(awk '{print $4}' /proc/"$up"/stat 2>/dev/null || echo 1))); do
+            [ "$up" = "$nuvik_pid" ] && echo "$pid" && return 0
+        done
+    done
+    return 1
+}
+show_client() {
+    visible frmClient || xdotool mousemove --window "$(tray_window)" 8 8 click --repeat 2 --delay 80 1
+    wait_for 5 visible frmClient
+}
+# The client window as a picture, in file $1.
+client_shot() { import -window "$(window_of frmClient)" "$1" 2>/dev/null; }
+# How many pixels of the two pictures differ (beyond a small colour fuzz).
+pixels_differ() { compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+scramble() {
+    local text=$1 key=51733 out="" i byte c
+    for ((i = 0; i < ${#text}; i++)); do
+        printf -v byte '%d' "'${text:i:1}"
+        c=$((byte ^ (key >> 8)))
+        key=$((((key + c) * 5882 + 73100) & 0xFFFF))
+        printf -v out '%s%02X' "$out" "$c"
+    done
+    echo "$out"
+}
 box_shown() { [ -n "$(boxes "$kProgramBoxTitle")" ]; }
 popup_for_push() {
     wait_for 5 hidden frmMSG01
@@ -147,6 +176,25 @@ shot sign-in-again
 sign_in_by_typing
 check "a sign-in works with the server back" "wait_for 10 bash -c '[ \$(cat \"$prog\"/logs/*.log | grep -cF \"SERVER 활성화에 성공하였습니다.\") -eq 2 ]'"
 check "pushes reach it again" "popup_for_push after-server-back"
+
+# ---- the web process dies under the shown client window: the page comes back as it was
+wait_for 5 hidden frmMSG01
+check "client window shows with its list" "show_client"
+sleep 2
+client_shot "$scratch/before-crash.png"
+web=$(web_process)
+check "the program has a web process" "[ -n '$web' ]"
+kill -KILL $web 2>/dev/null
+check "its end is logged" "wait_for 5 log_has \"The page's web process crashed\""
+check "a new web process serves the page" "wait_for 10 bash -c '[ -n \"\$(pgrep WebKitWebProces)\" ]' && [ \"\$(web_process)\" != '$web' ]"
+sleep 3
+client_shot "$scratch/after-crash.png"
+differ=$(pixels_differ "$scratch/before-crash.png" "$scratch/after-crash.png")
+log "pixels that differ after the crash: $differ"
+check "the page came back with its layout, status line and list" "[ '${differ:-x}' -lt 2000 ] 2>/dev/null"
+check "and no box" "[ -z \"\$(boxes '$kProgramBoxTitle')\" ]"
+shot after-crash
+check "pushes still reach it" "popup_for_push after-crash"
 terminate_nuvik
 check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
 
@@ -164,17 +212,53 @@ check "a sign-in from the bare page's program returns 0" "[ \$(hand_over) = 0 ]"
 wait_for 5 box_shown
 dismiss_boxes "$kProgramBoxTitle" >/dev/null
 [ "$(push_title on-bare-page)" = 200 ] || fail "push to the bare page's program"
+# A hidden list is drawn when the window shows.
+sleep 1.5
+show_client
 check "a refresh shows its error box" "wait_for 6 box_shown"
 shot script-error
 dismissed=$(dismiss_boxes "$kProgramBoxTitle")
 log "boxes dismissed after the refresh: $dismissed"
 check "program runs after the script errors" "running"
 check "another push is delivered" "[ \$(push_title again) = 200 ]"
+sleep 1.5
+show_client
 check "its refresh shows the box again" "wait_for 6 box_shown"
 # SIGTERM with a box up.
 terminate_nuvik
 check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
 mv "$scratch/main.html" "$prog/resources/main.html"
+
+# ---- no main page: a built-in page stands in, and the saved sign-in still happens by itself
+mv "$prog/resources/main.html" "$scratch/main.html"
+cp "$prog/Nuvik.ini" "$scratch/Nuvik.ini"
+cat >"$prog/Nuvik.ini" <<INI
+[Option]
+AlertTime=1
+Sound=0
+[Server]
+ServerIP=127.0.0.1:$server_port
+Port=$client_port
+[Application]
+Version=3.0.0
+[Login]
+LoginID=demo
+Password=$(scramble demo1234)
+[Start]
+AutoLog=1
+INI
+before=$(sign_ins)
+start_nuvik
+check "the missing page is logged" "wait_for 8 log_has 'Page file not found: $prog/resources/main.html'"
+check "signs in by itself without its page" "wait_for 30 bash -c '[ \$(cat \"$prog\"/logs/*.log | grep -cF \"SERVER 활성화에 성공하였습니다.\") -gt $before ]'"
+if [ -n "$(boxes "$kProgramBoxTitle")" ]; then shot no-main-page-box; for w in $(boxes "$kProgramBoxTitle"); do log "box $w pid $(xdotool getwindowpid $w) ours $nuvik_pid: $(ps -o pid,args -p $(xdotool getwindowpid $w) | tail -1) $(xdotool getwindowgeometry $w | tr '\n' ' ') $(xprop -id $w WM_WINDOW_ROLE _NET_WM_WINDOW_TYPE | tr '\n' ' ')"; done; fi
+check "and shows no box" "[ -z \"\$(boxes '$kProgramBoxTitle')\" ]"
+check "a push still pops up" "popup_for_push without-main-page"
+shot no-main-page
+terminate_nuvik
+check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
+mv "$scratch/main.html" "$prog/resources/main.html"
+cp "$scratch/Nuvik.ini" "$prog/Nuvik.ini"
 
 # ---- no resources folder at all
 mv "$prog/resources" "$scratch/resources.away"
