@@ -57,8 +57,14 @@ bool EngineChildren() {
 
 void SpinUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A tick, so that the loop wakes to look at the clock and at the processes.
+    const guint tick = g_timeout_add(10, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
     while (!done() && Clock::now() < end) {
         g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    if (!done()) {
+        std::fprintf(stderr, "gave up waiting after %d ms\n", timeoutMs);
     }
 }
 
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
         if (cycle == 10) {
             rssAfterWarmUp = RssKb();
         }
-        if (cycle % 100 == 0 || cycle == 10 || cycle == cycles) {
+        if (cycle % 100 == 0 || cycle <= 10 || cycle == cycles) {
             std::printf("cycle %4d: RSS %ld kB, pages created and loaded in %.0f ms on average\n",
                         cycle, RssKb(), totalMs / cycle);
             std::fflush(stdout);

@@ -144,8 +144,9 @@ void TPageWindow::SetSkipTaskbar(bool skip) {
 }
 
 void TPageWindow::Present() {
-    EnsureHost();
+    // On screen first: the page, if it must be created, draws into the window as it comes.
     gtk_window_present(m_window);
+    EnsureHost();
 }
 
 void TPageWindow::Hide() {

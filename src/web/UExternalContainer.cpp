@@ -79,6 +79,12 @@ WebKitWebContext* Context() {
     return context;
 }
 
+// Containers alive now; the engine is released only when none is.
+int& LiveContainers() {
+    static int containers = 0;
+    return containers;
+}
+
 // Page calls being answered now; the engine is not released under one.
 int& CallsInProgress() {
     static int calls = 0;
@@ -153,6 +159,7 @@ const char* ReasonText(WebKitWebProcessTerminationReason reason) {
 
 TExternalContainer::TExternalContainer(TFormId form, IWebExternal& external, TLogger log)
     : m_form(form), m_external(external), m_log(std::move(log)) {
+    ++LiveContainers();
     m_view = NewView();
     m_cancellable = g_cancellable_new();
     g_object_set_data(G_OBJECT(m_view), kContainerKey, this);
@@ -166,6 +173,7 @@ TExternalContainer::~TExternalContainer() {
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_object_set_data(G_OBJECT(m_view), kContainerKey, nullptr);
     g_object_unref(m_view);
+    --LiveContainers();
 }
 
 TExternalContainer::TLogger TExternalContainer::DefaultLogger() {
@@ -214,9 +222,12 @@ bool TExternalContainer::CallInProgress() {
 }
 
 bool TExternalContainer::ReleaseEngine() {
-    if (!LiveViews().empty() || CallInProgress()) {
+    if (LiveContainers() > 0 || CallInProgress()) {
         return false;
     }
+    // A view may outlive its container for a moment (a script run still holds it); the next
+    // view must not join it in the old engine.
+    LiveViews().clear();
     WebKitWebContext*& context = EngineContext();
     if (context) {
         g_object_unref(context);

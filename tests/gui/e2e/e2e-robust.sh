@@ -62,6 +62,8 @@ web_process() {
 }
 show_client() {
     visible frmClient || xdotool mousemove --window "$(tray_window)" 8 8 click --repeat 2 --delay 80 1
+    # The pointer leaves the icon, whose tooltip would pass for a box.
+    xdotool mousemove 10 10
     wait_for 5 visible frmClient
 }
 # The client window as a picture, in file $1.
@@ -251,7 +253,6 @@ before=$(sign_ins)
 start_nuvik
 check "the missing page is logged" "wait_for 8 log_has 'Page file not found: $prog/resources/main.html'"
 check "signs in by itself without its page" "wait_for 30 bash -c '[ \$(cat \"$prog\"/logs/*.log | grep -cF \"SERVER 활성화에 성공하였습니다.\") -gt $before ]'"
-if [ -n "$(boxes "$kProgramBoxTitle")" ]; then shot no-main-page-box; for w in $(boxes "$kProgramBoxTitle"); do log "box $w pid $(xdotool getwindowpid $w) ours $nuvik_pid: $(ps -o pid,args -p $(xdotool getwindowpid $w) | tail -1) $(xdotool getwindowgeometry $w | tr '\n' ' ') $(xprop -id $w WM_WINDOW_ROLE _NET_WM_WINDOW_TYPE | tr '\n' ' ')"; done; fi
 check "and shows no box" "[ -z \"\$(boxes '$kProgramBoxTitle')\" ]"
 check "a push still pops up" "popup_for_push without-main-page"
 shot no-main-page
