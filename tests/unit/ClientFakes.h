@@ -296,7 +296,8 @@ inline const std::string kFailReply = LoginReply("FAIL", "");
 // A controller on fakes, its program folder in a temporary folder.
 class ClientFixture {
 public:
-    ClientFixture() {
+    // notifications: the desktop's notification service (null: the fake below).
+    explicit ClientFixture(IDesktopNotifications* notifications = nullptr) {
         Paths.ProgramFolder = Temp.Path() / "program";
         Paths.SettingsFolder = Paths.ProgramFolder;
         Paths.LogFolder = Paths.ProgramFolder / "logs";
@@ -305,7 +306,8 @@ public:
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); }, &Notifications});
+            [this](std::string_view line) { Log.emplace_back(line); },
+            notifications ? notifications : &Notifications});
     }
 
     void WriteSettings(const std::string& text) const {

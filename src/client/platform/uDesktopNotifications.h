@@ -53,8 +53,8 @@ public:
         std::function<void(std::optional<std::uint32_t> id, const std::string& failure)>;
 
     virtual ~IDesktopNotifications() = default;
-    // Sends the notification and returns at once; done runs later on the main thread (never after
-    // this object is gone).
+    // Sends the notification without waiting for the service; done runs on the main thread, at
+    // once when there is no bus to send it on, and never after this object is gone.
     virtual void Notify(const TDesktopNotification& notification, NotifyDone done) = 0;
     // Whether the service interprets markup in the body; true until the service says otherwise.
     virtual bool BodyMarkup() const = 0;
