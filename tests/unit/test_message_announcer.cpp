@@ -141,6 +141,19 @@ TEST_F(Announcement, DesktopNotificationCarriesTheNewestMessageAsPlainText) {
     EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "점검\n안내");
 }
 
+TEST_F(Announcement, DisplayTimeBecomesTheExpiryTimeout) {
+    Client->rgAlertStyle = TAlertStyle::Desktop;
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"5", 5000}, {"0", 0}, {"00", 0}, {"", -1}, {"x", -1}, {"-3", -1}, {"2.5", -1},
+        {"99999999999", -1}};
+    for (const auto& [text, timeout] : cases) {
+        Client->edSec = text;
+        Accept("t");
+        Announce();
+        EXPECT_EQ(Last().ExpireTimeoutMs, timeout) << text;
+    }
+}
+
 TEST_F(Announcement, OnlyWebAddressesGetTheShortcut) {
     Client->rgAlertStyle = TAlertStyle::Desktop;
     for (const char* url : {"", "null", "ftp://h/x", "javascript:alert(1)", "file:///etc/passwd",
