@@ -20,8 +20,10 @@ constexpr const char* kSummarySeparator = ": ";
 
 enum class TLineBreaks { ToBlank, Keep };
 
+// Control characters, and the bidirectional overrides that could make a text read as another.
 bool IsControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 bool IsLineBreak(char32_t cp) {
