@@ -34,7 +34,7 @@ TEST(NotificationTexts, BodyIsPlainTextWhateverTheServiceReads) {
         {"ends at a NUL", std::string("ab\0<cd", 6), true, "ab"},
         {"invalid UTF-8 replaced", "a\xff\xc3(b", true, "a\uFFFD\uFFFD(b"},
         {"Korean kept", "내용입니다", true, "내용입니다"},
-        {"direction overrides dropped", "file‮txt.exe⁦x⁩", true, "filetxt.exex"},
+        {"direction overrides dropped", "file\u202Etxt.exe\u2066x\u2069", true, "filetxt.exex"},
     };
     for (const BodyCase& c : cases) {
         EXPECT_EQ(NotificationBody(c.text, c.markup), c.body) << c.name;
