@@ -283,6 +283,8 @@ TEST_F(DevServerTest, ServesVersionAndUpdatePackagesWithoutLeavingTheUpdateFolde
         const auto result = client.Get(path);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
+        // Even a 404 names the server: scripts/run tells it from other programs on the port so.
+        EXPECT_EQ(result->get_header_value("Server"), "nuvik-devserver") << path;
     }
 }
 

@@ -26,6 +26,7 @@ constexpr std::chrono::milliseconds kStartPoll{1};
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kServerName = "nuvik-devserver";
 constexpr const char* kZipType = "application/zip";
 
 void ReplyText(httplib::Response& response, int status, const std::string& text) {
@@ -60,6 +61,8 @@ void DevServer::registerRoutes() {
     using httplib::Response;
     httplib::Server& server = *m_server;
     server.set_payload_max_length(kMaxRequestBodyBytes);
+    // Every reply names the server, so that scripts/run can tell it from anything else on a port.
+    server.set_default_headers({{"Server", kServerName}});
     server.Get("/nuvikLogin.zr", [this](const Request& rq, Response& rs) { handleSignIn(rq, rs); });
     server.Get("/nuvik/lastVersion.txt",
                [this](const Request& rq, Response& rs) { handleLastVersion(rq, rs); });
