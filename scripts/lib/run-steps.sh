@@ -138,7 +138,7 @@ INI
 
 # settings_server_port PROGRAM_FOLDER: the port of a loopback server the settings name, or nothing.
 settings_server_port() {
-  sed -n 's/^ServerIP=\(127\.0\.0\.1\|localhost\):\([0-9][0-9]*\)[[:space:]]*$/\2/p' "$1/Nuvik.ini" |
+  sed -n 's/^ServerIP=\(127\.0\.0\.1\|localhost\):\([0-9][0-9]*\)[[:space:]]*$/\2/p' "$1/Nuvik.ini" 2>/dev/null |
     tail -1
 }
 

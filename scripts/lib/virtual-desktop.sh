@@ -116,7 +116,9 @@ if [ $with_tray = 1 ]; then
     fi
 fi
 
-"$@" &
+# A command started in the background would ignore SIGINT (and could not even trap it), so it gets
+# the default back: Ctrl+C and the forwarded SIGINT reach it as in a terminal.
+env --default-signal=INT,QUIT "$@" &
 command_pid=$!
 wait "$command_pid"
 status=$?
