@@ -288,6 +288,16 @@ TEST_F(DevServerTest, ServesVersionAndUpdatePackagesWithoutLeavingTheUpdateFolde
     }
 }
 
+TEST(DevServerPort, ASecondServerOnAPortInUseFailsInsteadOfSharingIt) {
+    DevServerConfig config;
+    config.host = kLoopback;
+    config.port = 0;
+    DevServer first(config, [](const std::string&) {});
+    config.port = first.start();
+    DevServer second(config, [](const std::string&) {});
+    EXPECT_THROW(second.start(), Exception);
+}
+
 TEST_F(DevServerTest, PushWritesOneMessageWithTheSessionKeyAndRoundTripsKoreanText) {
     RawSocket client(true);
     const SignInReply signIn = SignIn(SignInQuery("kim", kPasswordEncoded, client.port()));
