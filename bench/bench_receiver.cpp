@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackSupport.h"
 #include "accept_loop_baseline.h"
 #include "uMessageReceiver.h"
 
@@ -37,16 +38,7 @@ std::string TypicalMessage() {
     return text + "\"}";
 }
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using nuvik::test::FreePort;
 
 // Tens of thousands of short connections a second leave as many ports in TIME_WAIT on the
 // pushing side; spreading the source over loopback addresses gives each its own port range.

@@ -1,13 +1,13 @@
 #!/bin/bash
 # Whole-program figures on a virtual desktop with a tray host (run it through
-# tests/gui/e2e/run-session.sh): time from start to the tray icon, the process tree's PSS
+# tests/gui/virtual-session.sh --tray): time from start to the tray icon, the process tree's PSS
 # (client + WebKit processes) after start-up with its four windows and 10 s idle, and the time
 # from a push accepted by the server to the popup on screen; then, in the same run, the PSS of
 # four WebKitGTK views with the default settings loading the same pages (bench/default_views).
-#   tests/gui/e2e/run-session.sh bench/desktop-measure.sh build/dev
+#   tests/gui/virtual-session.sh --tray bench/desktop-measure.sh build/dev
 set -uo pipefail
 build_dir=$(cd "${1:-build/dev}" && pwd)
-scratch=${NUVIK_E2E_SCRATCH:?run through tests/gui/e2e/run-session.sh}
+scratch=${NUVIK_E2E_SCRATCH:?run through tests/gui/virtual-session.sh --tray}
 prog="$scratch/prog"
 now_ms() { date +%s%3N; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }

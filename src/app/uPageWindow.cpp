@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "uBrowserGio.h"
 #include "uLog.h"
-#include "uOpenInBrowser.h"
 
 namespace nuvik {
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "uBrowserGio.h"
 #include "uErrors.h"
 #include "uLog.h"
-#include "uOpenInBrowser.h"
 
 namespace nuvik {
 
@@ -26,12 +26,6 @@ void OnErrorBoxResponse(GtkDialog* dialog, gint, gpointer) {
 }
 
 }  // namespace
-
-void DesktopBrowser::OpenUrl(const std::string& url) {
-    if (!LaunchDefaultForUri(url)) {
-        throw Exception("No browser could open " + url);
-    }
-}
 
 TProgram::TProgram(GApplication* application)
     : m_application(application),

@@ -9,32 +9,26 @@
 #include <string>
 
 #include "uAlert.h"
-#include "uAutostart.h"
-#include "uBrowser.h"
-#include "uCanberraSound.h"
+#include "uApplicationGio.h"
+#include "uAutostartXdg.h"
+#include "uBrowserGio.h"
 #include "uClientMain.h"
 #include "uClientWindowGtk.h"
+#include "uConnectivityGio.h"
+#include "uDialogsGtk.h"
 #include "uExternalProxy.h"
 #include "uForms.h"
-#include "uGApplication.h"
-#include "uGMainThreadDispatcher.h"
-#include "uGTimer.h"
-#include "uGioConnectivity.h"
-#include "uGtkDialogs.h"
-#include "uHttpClient.h"
+#include "uHttpClientCurl.h"
 #include "uMSG01.h"
 #include "uMain.h"
-#include "uProcessLauncher.h"
+#include "uMainThreadDispatcherGLib.h"
+#include "uProcessLauncherPosix.h"
 #include "uReceiverBinding.h"
+#include "uSoundCanberra.h"
+#include "uTimerGLib.h"
 #include "uWebExternalMain.h"
 
 namespace nuvik {
-
-// Opens addresses with the desktop's default handler.
-class DesktopBrowser : public IBrowser {
-public:
-    void OpenUrl(const std::string& url) override;
-};
 
 class TProgram : public IForms {
 public:

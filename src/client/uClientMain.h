@@ -13,7 +13,6 @@
 
 #include "uApplication.h"
 #include "uAutostart.h"
-#include "uBrowser.h"
 #include "uClientPage.h"
 #include "uClientWindow.h"
 #include "uConnectivity.h"
@@ -31,6 +30,7 @@
 #include "uSound.h"
 #include "uTimer.h"
 #include "uTrayWindow.h"
+#include "uWebAddress.h"
 
 namespace nuvik {
 

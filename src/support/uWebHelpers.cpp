@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "uWebHelpersInternal.h"
@@ -218,41 +219,39 @@ bool TempFile::CommitTo(const std::filesystem::path& target) {
     return true;
 }
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* userdata) {
-    const int fd = *static_cast<int*>(userdata);
-    const size_t bytes = size * count;
-    size_t written = 0;
-    while (written < bytes) {
-        const ssize_t result = ::write(fd, data + written, bytes - written);
+// Writes the whole piece, retrying after signals; false on a write error.
+bool WriteAll(int fd, std::string_view piece) {
+    while (!piece.empty()) {
+        const ssize_t result = ::write(fd, piece.data(), piece.size());
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return 0;
+            return false;
         }
-        written += static_cast<size_t>(result);
+        piece.remove_prefix(static_cast<size_t>(result));
     }
-    return bytes;
+    return true;
 }
 
 bool IsSuccessStatus(long status) {
     return status >= kFirstSuccessStatus && status <= kLastSuccessStatus;
 }
 
-// Downloads into file; true when the whole content of a successful reply is there.
-bool TransferInto(const std::string& url, TempFile& file, const HttpOptions& options) {
-    HeaderList headers = NoCacheHeaders();
-    EasyHandle curl = NewEasyHandle();
-    if (!headers || !curl) {
-        return false;
+struct SinkCall {
+    const BodySink* sink = nullptr;
+    bool failed = false;  // an exception from the sink is a stop, not a crash inside libcurl
+};
+
+size_t WriteToSink(char* data, size_t size, size_t count, void* userdata) {
+    auto* call = static_cast<SinkCall*>(userdata);
+    const size_t bytes = size * count;
+    try {
+        return (*call->sink)(std::string_view(data, bytes)) ? bytes : 0;
+    } catch (...) {
+        call->failed = true;
+        return 0;
     }
-    int fd = file.fd();
-    if (!ApplyRequestOptions(curl.get(), url, headers.get(), options) ||
-        !ApplySink(curl.get(), WriteToFile, &fd)) {
-        return false;
-    }
-    // An error page must never be stored as if it were the content.
-    return curl_easy_perform(curl.get()) == CURLE_OK && IsSuccessStatus(ResponseStatus(curl.get()));
 }
 
 }  // namespace
@@ -310,10 +309,37 @@ bool DownloadToFile(const std::string& url, const std::filesystem::path& path,
                     const HttpOptions& options) {
     try {
         std::optional<TempFile> file = TempFile::Create(path);
-        return file && TransferInto(url, *file, options) && file->CommitTo(path);
+        if (!file) {
+            return false;
+        }
+        const int fd = file->fd();
+        const DownloadStatus status = DownloadWithStatus(
+            url, [fd](std::string_view piece) { return WriteAll(fd, piece); }, options);
+        // An error page must never be stored as if it were the content.
+        return status.Transferred && IsSuccessStatus(status.HttpStatus) && file->CommitTo(path);
     } catch (...) {
         return false;
     }
+}
+
+DownloadStatus DownloadWithStatus(const std::string& url, const BodySink& sink,
+                                  const HttpOptions& options) {
+    DownloadStatus result;
+    HeaderList headers = NoCacheHeaders();
+    EasyHandle curl = NewEasyHandle();
+    SinkCall call{&sink};
+    if (!headers || !curl || !ApplyRequestOptions(curl.get(), url, headers.get(), options) ||
+        !ApplySink(curl.get(), WriteToSink, &call)) {
+        result.Error = "cannot prepare the request for " + url;
+        return result;
+    }
+    const CURLcode code = curl_easy_perform(curl.get());
+    result.HttpStatus = ResponseStatus(curl.get());
+    result.Transferred = code == CURLE_OK;
+    if (!result.Transferred) {
+        result.Error = call.failed ? "the reply could not be stored" : curl_easy_strerror(code);
+    }
+    return result;
 }
 
 }  // namespace nuvik

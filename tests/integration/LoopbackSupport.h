@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "uMainThreadDispatcher.h"
@@ -29,6 +33,68 @@ inline int FreePort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// A loopback TCP socket on a free port; listening only when asked, otherwise connecting to its
+// port is refused.
+class LoopbackSocket {
+public:
+    explicit LoopbackSocket(bool listening)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
+            (listening && ::listen(m_fd, kBacklog) != 0)) {
+            Close();
+            throw std::runtime_error("cannot set up a loopback socket");
+        }
+        m_port = ntohs(addr.sin_port);
+    }
+    ~LoopbackSocket() { Close(); }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+    int fd() const { return m_fd; }
+    int port() const { return m_port; }
+    void Close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    bool HasPendingConnection(int timeoutMs) const {
+        pollfd waiter{m_fd, POLLIN, 0};
+        return ::poll(&waiter, 1, timeoutMs) == 1;
+    }
+
+    // Accepts one connection and reads it to its end; empty when none arrives in time.
+    std::string ReceiveOne(int waitMs) const {
+        if (!HasPendingConnection(waitMs)) {
+            return {};
+        }
+        const int peer = ::accept(m_fd, nullptr, nullptr);
+        std::string bytes;
+        char buffer[4096];
+        pollfd waiter{peer, POLLIN, 0};
+        while (::poll(&waiter, 1, waitMs) == 1) {
+            const ssize_t got = ::recv(peer, buffer, sizeof(buffer), 0);
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(peer);
+        return bytes;
+    }
+
+private:
+    static constexpr int kBacklog = 4;
+    int m_fd;
+    int m_port = 0;
+};
 
 class QueueDispatcher : public MainThreadDispatcher {
 public:

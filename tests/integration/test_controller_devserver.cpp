@@ -10,8 +10,9 @@
 
 #include "ClientFakes.h"
 #include "DevServer.h"
+#include "uHttpClientCurl.h"
 #include "uLoginSession.h"
-#include "uProcessLauncher.h"
+#include "uProcessLauncherPosix.h"
 
 namespace nuvik {
 namespace {

@@ -16,12 +16,15 @@
 
 #include "CommandLine.h"
 #include "DevServer.h"
+#include "LoopbackSupport.h"
 #include "NetText.h"
 #include "TempFolder.h"
 #include "uJSON.h"
 
 namespace nuvik {
 namespace {
+
+using nuvik::test::LoopbackSocket;
 
 namespace fs = std::filesystem;
 
@@ -33,57 +36,6 @@ constexpr std::size_t kSessionKeyLength = 32;
 constexpr const char* kPassword = "s3cret&=+ 비밀";
 constexpr const char* kPasswordEncoded = "s3cret%26%3D%2B%20%EB%B9%84%EB%B0%80";
 constexpr const char* kUpdateVersion = "3.0.1";
-
-// A loopback TCP socket on a free port; listening only when asked, otherwise it refuses.
-class RawSocket {
-public:
-    explicit RawSocket(bool listening) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(addr);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-        m_port = ntohs(addr.sin_port);
-        if (listening) {
-            EXPECT_EQ(::listen(m_fd, 4), 0);
-        }
-    }
-    ~RawSocket() { ::close(m_fd); }
-    RawSocket(const RawSocket&) = delete;
-    RawSocket& operator=(const RawSocket&) = delete;
-
-    int port() const { return m_port; }
-
-    bool HasPendingConnection(int timeoutMs) const {
-        pollfd waiter{m_fd, POLLIN, 0};
-        return ::poll(&waiter, 1, timeoutMs) == 1;
-    }
-
-    // Accepts one connection and reads it to its end; empty when none arrives in time.
-    std::string ReceiveOne() const {
-        if (!HasPendingConnection(kWaitMs)) {
-            return {};
-        }
-        const int peer = ::accept(m_fd, nullptr, nullptr);
-        std::string bytes;
-        char buffer[4096];
-        pollfd waiter{peer, POLLIN, 0};
-        while (::poll(&waiter, 1, kWaitMs) == 1) {
-            const ssize_t got = ::recv(peer, buffer, sizeof(buffer), 0);
-            if (got <= 0) {
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(peer);
-        return bytes;
-    }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
 
 void WriteFile(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
@@ -299,7 +251,7 @@ TEST(DevServerPort, ASecondServerOnAPortInUseFailsInsteadOfSharingIt) {
 }
 
 TEST_F(DevServerTest, PushWritesOneMessageWithTheSessionKeyAndRoundTripsKoreanText) {
-    RawSocket client(true);
+    LoopbackSocket client(true);
     const SignInReply signIn = SignIn(SignInQuery("kim", kPasswordEncoded, client.port()));
     ASSERT_EQ(signIn.status, "SUCCESS");
 
@@ -316,7 +268,7 @@ TEST_F(DevServerTest, PushWritesOneMessageWithTheSessionKeyAndRoundTripsKoreanTe
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200) << reply->body;
 
-    const std::string received = client.ReceiveOne();
+    const std::string received = client.ReceiveOne(kWaitMs);
     EXPECT_EQ(received, reply->body);
     const auto message = TJSONObject::parseText(received);
     EXPECT_EQ(message->memberCount(), 6u);
@@ -332,14 +284,14 @@ TEST_F(DevServerTest, PushWritesOneMessageWithTheSessionKeyAndRoundTripsKoreanTe
     const std::string noId = R"({"user":"kim","type":"MSG01","title":"t","url":"","contents":""})";
     ASSERT_TRUE(Push(noId));
     ASSERT_TRUE(Push(noId));
-    const std::string firstId = TJSONObject::parseText(client.ReceiveOne())->getText("id");
-    const std::string secondId = TJSONObject::parseText(client.ReceiveOne())->getText("id");
+    const std::string firstId = TJSONObject::parseText(client.ReceiveOne(kWaitMs))->getText("id");
+    const std::string secondId = TJSONObject::parseText(client.ReceiveOne(kWaitMs))->getText("id");
     EXPECT_FALSE(firstId.empty());
     EXPECT_NE(firstId, secondId);
 }
 
 TEST_F(DevServerTest, PushFailuresSayWhy) {
-    RawSocket refusing(false);
+    LoopbackSocket refusing(false);
     ASSERT_EQ(SignIn(SignInQuery("kim", kPasswordEncoded, refusing.port())).status, "SUCCESS");
 
     const std::string rest = R"("type":"MSG01","title":"t","url":"u","contents":"c"})";

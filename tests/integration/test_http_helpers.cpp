@@ -15,12 +15,15 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackSupport.h"
 #include "TempFolder.h"
 #include "uWebHelpers.h"
 #include "uWebHelpersInternal.h"
 
 namespace nuvik {
 namespace {
+
+using nuvik::test::LoopbackSocket;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -50,39 +53,6 @@ void WriteFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-// A loopback socket bound to a free port; listening only when asked.
-class RawSocket {
-public:
-    explicit RawSocket(bool listening) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(addr);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-        m_port = ntohs(addr.sin_port);
-        if (listening) {
-            EXPECT_EQ(::listen(m_fd, 1), 0);
-        }
-    }
-    ~RawSocket() { Close(); }
-    RawSocket(const RawSocket&) = delete;
-    RawSocket& operator=(const RawSocket&) = delete;
-
-    int fd() const { return m_fd; }
-    int port() const { return m_port; }
-    void Close() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
-
 // How many entries a folder holds: a failed download must leave nothing behind.
 std::ptrdiff_t EntryCount(const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -105,7 +75,7 @@ std::string UrlFor(int port, const std::string& target) {
 
 // A port where nothing listens: bound once to learn a free number, then released.
 int UnusedPort() {
-    RawSocket socket(false);
+    LoopbackSocket socket(false);
     return socket.port();
 }
 
@@ -233,7 +203,7 @@ TEST(HttpGetTextFailure, UnreachablePortGivesFail) {
 
 // The kernel completes the handshake for the backlog, but nobody ever answers.
 TEST(HttpGetTextFailure, SilentServerTimesOutWithFail) {
-    RawSocket silent(true);
+    LoopbackSocket silent(true);
     HttpOptions options;
     options.connectTimeout = 200ms;
     options.requestTimeout = 300ms;
@@ -271,7 +241,7 @@ private:
         ::close(client);
     }
 
-    RawSocket m_socket;
+    LoopbackSocket m_socket;
     std::thread m_thread;
 };
 

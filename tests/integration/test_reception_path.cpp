@@ -19,6 +19,7 @@
 #include "DevServer.h"
 #include "LoopbackSupport.h"
 #include "SendOnce.h"
+#include "uHttpClientCurl.h"
 #include "uReceiverBinding.h"
 
 namespace nuvik {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
-#include "uAutostart.h"
+#include "uAutostartXdg.h"
 
 namespace nuvik {
 namespace {

@@ -10,7 +10,7 @@
 #include "ClientFakes.h"
 #include "TempFolder.h"
 #include "uLocalAddress.h"
-#include "uProcessLauncher.h"
+#include "uProcessLauncherPosix.h"
 
 namespace nuvik {
 namespace {

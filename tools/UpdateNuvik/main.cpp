@@ -11,6 +11,7 @@
 #include "UpdateRun.h"
 #include "uLog.h"
 #include "uPaths.h"
+#include "uProcessLauncherPosix.h"
 
 #ifdef NUVIK_UPDATER_WINDOW
 #include "UpdateWindow.h"

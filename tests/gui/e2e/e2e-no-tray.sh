@@ -1,10 +1,10 @@
 #!/bin/bash
 # Without any tray host: the client window keeps a taskbar entry and offers the tray's commands in
-# its own menu; exit works from there. Run inside run-session.sh with NUVIK_E2E_NO_TRAY=1.
+# its own menu; exit works from there. Run inside tests/gui/virtual-session.sh --wm (no tray host).
 #   e2e-no-tray.sh BUILD_DIR
 set -uo pipefail
 build_dir=$1
-scratch=${NUVIK_E2E_SCRATCH:?run inside run-session.sh}
+scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
 prog="$scratch/prog"
 failures=0
 log() { echo "[e2e] $*"; }

@@ -2,12 +2,12 @@
 # The installed program recovering on a virtual desktop: twenty second starts in a row, the tray
 # host and the window manager replaced under it, the development server stopped and started again
 # while signed in, a main page without its functions, and a missing resources folder. Run inside
-# run-session.sh.
+# tests/gui/virtual-session.sh --tray.
 #   e2e-robust.sh BUILD_DIR DEVSERVER_PROGRAM
 set -uo pipefail
 build_dir=$1
 devserver=$2
-scratch=${NUVIK_E2E_SCRATCH:?run inside run-session.sh}
+scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
 shots=${NUVIK_E2E_SHOTS:-}
 prog="$scratch/prog"
 failures=0

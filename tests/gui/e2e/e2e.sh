@@ -2,13 +2,13 @@
 # The installed program on a virtual desktop against the development server on loopback: splash,
 # client window, sign-in typed into the page, a push that pops up at the corner and hides again,
 # a second start, sign-out through the tray menu, the autoStart hand-over, and exit through the
-# tray menu. Run inside run-session.sh.
+# tray menu. Run inside tests/gui/virtual-session.sh --tray.
 #   e2e.sh BUILD_DIR DEVSERVER_PROGRAM
 # NUVIK_E2E_SHOTS: a folder that keeps a screenshot of each window (none kept when unset).
 set -uo pipefail
 build_dir=$1
 devserver=$2
-scratch=${NUVIK_E2E_SCRATCH:?run inside run-session.sh}
+scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
 shots=${NUVIK_E2E_SHOTS:-}
 prog="$scratch/prog"
 failures=0

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "No X display: run through run-under-xvfb.sh\n");
+        std::fprintf(stderr, "No X display: run through tests/gui/virtual-session.sh\n");
         return 1;
     }
     char pattern[] = "/tmp/nuvik-gui-logs.XXXXXX";

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "uGtkDialogs.h"
+#include "uDialogsGtk.h"
 
 namespace nuvik {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "uGMainThreadDispatcher.h"
+#include "uMainThreadDispatcherGLib.h"
 
 namespace nuvik {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "uOpenInBrowser.h"
+#include "uBrowserGio.h"
 
 namespace nuvik {
 namespace {

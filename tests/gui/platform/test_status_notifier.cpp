@@ -38,7 +38,7 @@ class StatusNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        ASSERT_NE(m_bus, nullptr) << "no session bus: run through run-under-xvfb.sh";
+        ASSERT_NE(m_bus, nullptr) << "no session bus: run through tests/gui/virtual-session.sh";
     }
     void TearDown() override {
         m_tray.reset();

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "uGTimer.h"
+#include "uTimerGLib.h"
 
 namespace nuvik {
 namespace {

@@ -1,5 +1,5 @@
-// The updater's desktop parts: needs a session bus and an X display (run-under-xvfb.sh provides
-// both) and keeps the log in a temporary folder.
+// The updater's desktop parts: needs a session bus and an X display (tests/gui/virtual-session.sh
+// provides both) and keeps the log in a temporary folder.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "No X display: run through run-under-xvfb.sh\n");
+        std::fprintf(stderr, "No X display: run through tests/gui/virtual-session.sh\n");
         return 1;
     }
     char pattern[] = "/tmp/nuvik-updater-gui.XXXXXX";

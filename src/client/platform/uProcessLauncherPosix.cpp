@@ -1,4 +1,4 @@
-#include "uProcessLauncher.h"
+#include "uProcessLauncherPosix.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -15,11 +15,4 @@ public:
     virtual bool DownloadToFile(const std::string& url, const std::filesystem::path& path) = 0;
 };
 
-// The real thing: the support layer's web helpers.
-class WebHelpersHttpClient : public IHttpClient {
-public:
-    std::string GetText(const std::string& url) override;
-    bool DownloadToFile(const std::string& url, const std::filesystem::path& path) override;
-};
-
 }  // namespace nuvik

@@ -1,4 +1,4 @@
-#include "uHttpClient.h"
+#include "uHttpClientCurl.h"
 
 #include "uWebHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "uAutostart.h"
+#include "uAutostartXdg.h"
 
 #include <cstdlib>
 #include <system_error>

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "uBrowser.h"
+
 namespace nuvik {
 
 // True for an absolute http: or https: address with a host; every other scheme (file:,
@@ -19,5 +21,11 @@ bool LaunchDefaultForUri(const std::string& url);
 // Opens url when it is a browser address; any other is logged and ignored. A launch that fails is
 // not reported. Returns whether the address was handed to the launcher.
 bool OpenInBrowser(const std::string& url, const UriLauncher& launcher = LaunchDefaultForUri);
+
+// The controller's browser: the desktop's default handler.
+class DesktopBrowser : public IBrowser {
+public:
+    void OpenUrl(const std::string& url) override;
+};
 
 }  // namespace nuvik

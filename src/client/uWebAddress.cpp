@@ -1,4 +1,4 @@
-#include "uBrowser.h"
+#include "uWebAddress.h"
 
 #include <array>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "uCanberraSound.h"
+#include "uSoundCanberra.h"
 
 #include <canberra.h>
 

@@ -21,11 +21,4 @@ public:
     virtual void LaunchDetached(const TProcessLaunch& launch) = 0;
 };
 
-// Starts the program in a new session through a short-lived intermediate child, so that it
-// outlives the client and leaves no zombie behind.
-class PosixProcessLauncher : public IProcessLauncher {
-public:
-    void LaunchDetached(const TProcessLaunch& launch) override;
-};
-
 }  // namespace nuvik

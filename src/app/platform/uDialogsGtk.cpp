@@ -1,4 +1,4 @@
-#include "uGtkDialogs.h"
+#include "uDialogsGtk.h"
 
 #include <sstream>
 

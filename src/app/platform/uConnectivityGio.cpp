@@ -1,4 +1,4 @@
-#include "uGioConnectivity.h"
+#include "uConnectivityGio.h"
 
 #include <gio/gio.h>
 

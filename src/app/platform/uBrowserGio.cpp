@@ -1,7 +1,8 @@
-#include "uOpenInBrowser.h"
+#include "uBrowserGio.h"
 
 #include <gio/gio.h>
 
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -41,6 +42,12 @@ bool OpenInBrowser(const std::string& url, const UriLauncher& launcher) {
         launcher(url);  // its outcome is not reported
     }
     return true;
+}
+
+void DesktopBrowser::OpenUrl(const std::string& url) {
+    if (!LaunchDefaultForUri(url)) {
+        throw Exception("No browser could open " + url);
+    }
 }
 
 }  // namespace nuvik

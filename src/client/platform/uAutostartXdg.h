@@ -1,19 +1,13 @@
-// The entry that starts the program with the desktop session: an XDG autostart file.
+// The autostart entry as the freedesktop convention has it: a desktop file in the user's
+// autostart folder. Plain files, so it needs no desktop and lives beside its interface.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-namespace nuvik {
+#include "uAutostart.h"
 
-class IAutostartEntry {
-public:
-    virtual ~IAutostartEntry() = default;
-    // Creates or replaces the entry so that it starts program without arguments. Throws on failure.
-    virtual void Write(const std::filesystem::path& program) = 0;
-    // Removes the entry; a missing entry is not an error. Throws on failure.
-    virtual void Remove() = 0;
-};
+namespace nuvik {
 
 inline constexpr const char* kAutostartFileName = "zr-nuvik.desktop";
 inline constexpr const char* kAutostartEntryName = "ZR Nuvik";

@@ -1,20 +1,15 @@
-// Opening an address in the user's own web browser.
+// Which addresses a pushed message or a page may open in the browser.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "uBrowser.h"
+
 namespace nuvik {
 
 inline constexpr const char* kLogNotWebAddress = "Not opened, not a web address : ";
-
-class IBrowser {
-public:
-    virtual ~IBrowser() = default;
-    // Opens url in a new browser window; may throw when no browser can be started.
-    virtual void OpenUrl(const std::string& url) = 0;
-};
 
 // True for an address whose scheme is http or https (letter case ignored).
 bool IsWebAddress(std::string_view url);

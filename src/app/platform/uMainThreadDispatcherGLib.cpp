@@ -1,4 +1,4 @@
-#include "uGMainThreadDispatcher.h"
+#include "uMainThreadDispatcherGLib.h"
 
 #include <exception>
 #include <string>

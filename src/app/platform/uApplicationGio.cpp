@@ -1,4 +1,4 @@
-#include "uGApplication.h"
+#include "uApplicationGio.h"
 
 #include <gtk/gtk.h>
 

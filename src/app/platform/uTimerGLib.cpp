@@ -1,4 +1,4 @@
-#include "uGTimer.h"
+#include "uTimerGLib.h"
 
 #include <exception>
 #include <string>
