@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command on a throw-away desktop and ends the desktop again:
-#   virtual-desktop.sh [--wm] [--tray] [--size WxHxD] [--] COMMAND [ARGUMENTS...]
+#   virtual-desktop.sh [--wm] [--tray] [--screen WxH] [--] COMMAND [ARGUMENTS...]
 # The desktop is an Xvfb display on a display number Xvfb picks itself (so parallel runs never
-# race for one), a private session bus, with --wm the openbox window manager and with --tray the
-# tint2 panel as a tray host. HOME and the XDG folders point into a fresh temporary folder, so
-# nothing of the machine's or the user's own settings is read or changed; the folder is exported as
-# NUVIK_DESKTOP_SCRATCH and removed at the end. Exits with the command's status, or 125 when the
-# desktop did not come up.
+# race for one), a private session bus, with --wm the openbox window manager and with --tray also
+# the tint2 panel as a tray host (--tray implies --wm). HOME and the XDG folders point into a fresh
+# temporary folder, so nothing of the machine's or the user's own settings is read or changed; the
+# folder is exported as NUVIK_DESKTOP_SCRATCH (and NUVIK_E2E_SCRATCH, which the desktop tests read)
+# and removed at the end. Exits with the command's status, or 125 when the desktop did not come up.
 set -uo pipefail
 
-usage() { echo "usage: $0 [--wm] [--tray] [--size WxHxD] [--] command [arguments...]" >&2; exit 2; }
+usage() { echo "usage: $0 [--wm] [--tray] [--screen WxH] [--] command [arguments...]" >&2; exit 2; }
 
 with_wm=0
 with_tray=0
-size=1280x1024x24
+screen=1280x1024
 while [ $# -gt 0 ]; do
     case $1 in
     --wm) with_wm=1 ;;
-    --tray) with_tray=1 ;;
-    --size) [ $# -ge 2 ] || usage; size=$2; shift ;;
+    --tray) with_wm=1 with_tray=1 ;;
+    --screen) [ $# -ge 2 ] || usage; screen=$2; shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -63,8 +63,8 @@ mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/cache" "$sc
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" \
-    XDG_RUNTIME_DIR="$scratch/runtime" NUVIK_DESKTOP_SCRATCH="$scratch" \
-    NO_AT_BRIDGE=1 GTK_A11Y=none GDK_BACKEND=x11
+    XDG_RUNTIME_DIR="$scratch/runtime" NUVIK_DESKTOP_SCRATCH="$scratch" NUVIK_E2E_SCRATCH="$scratch" \
+    NO_AT_BRIDGE=1 GTK_A11Y=none GDK_BACKEND=x11 WEBKIT_DISABLE_COMPOSITING_MODE=1
 unset WAYLAND_DISPLAY DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 # wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds.
@@ -80,7 +80,7 @@ wait_until() {
 }
 
 # Xvfb writes the display number it took to the -displayfd descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { grep -q '^[0-9][0-9]*$' "$scratch/display" 2>/dev/null; }
 if ! wait_until 20 display_ready; then
