@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # The steps of scripts/run, shared by a user's run and its headless check so that both do the
 # same: build, install, the development server, first-run settings, the client, the sign-in wait
 # and the README's push. Sourced by scripts/run; expects `root` (the checkout) to be set.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317  # functions that run from traps or as wait conditions
 # Runs a command on a throw-away desktop and ends the desktop again:
 #   virtual-desktop.sh [--wm] [--tray] [--screen WxH] [--] COMMAND [ARGUMENTS...]
 # The desktop is an Xvfb display on a display number Xvfb picks itself (so parallel runs never
@@ -35,7 +36,7 @@ done
 [ $with_tray = 0 ] || command -v tint2 >/dev/null || { say "tint2 is not installed"; exit 125; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/nuvik-desktop.XXXXXX")
-xvfb_pid= bus_pid= wm_pid= tray_pid= command_pid=
+xvfb_pid='' bus_pid='' wm_pid='' tray_pid='' command_pid=''
 
 # Ends what this script started, newest first, and removes the scratch folder.
 finish() {
@@ -87,7 +88,8 @@ if ! wait_until 20 display_ready; then
     say "Xvfb did not start: $(tail -1 "$scratch/xvfb.log" 2>/dev/null)"
     exit 125
 fi
-export DISPLAY=":$(cat "$scratch/display")"
+DISPLAY=":$(cat "$scratch/display")"
+export DISPLAY
 
 bus_info=$(dbus-daemon --session --fork --nopidfile --address="unix:path=$scratch/runtime/bus" \
     --print-pid 2>&1) || { say "the session bus did not start: $bus_info"; exit 125; }
