@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
 # The desktop shell and its end-to-end tests under a virtual display.
 GUI_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
+  fonts-noto-color-emoji
 )
 GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin

@@ -12,6 +12,8 @@ const RESOURCES = path.join(__dirname, '..', '..', 'resources');
 const PAGES = ['main.html', 'popup.html', 'about.html'];
 // The client answers window.external over this URI scheme; the pages' policy must let them reach it.
 const BRIDGE_SCHEME = 'nuvik:';
+// A link the client's window shell follows by showing the client window's list.
+const SHOW_LIST_ADDRESS = 'nuvik://show/list';
 const METHODS = ['Action', 'SendData', 'Login', 'FormClose', 'PopupClose', 'GetMessage', 'DelMessage', 'GetOption', 'SetOption', 'PlaySound', 'SaveOption'];
 const PAGE_FUNCTIONS = ['WS_ShowLoginLayout', 'WS_ShowListLayout', 'WS_AddMessage', 'WS_ClearMessage', 'WS_ShowLoginMessage'];
 // Markup the message renderer may create; anything else came from a field.
@@ -30,6 +32,8 @@ function fakeClient(handlers = {}) {
       calls.push([name, ...args]);
       if (handlers[name]) return handlers[name](...args);
       if (name === 'GetOption') return Object.hasOwn(options, args[0]) ? options[args[0]] : '';
+      if (name === 'SetOption' && Object.hasOwn(options, args[0])) options[args[0]] = args[1];
+      if (name === 'PlaySound') options.soundFile = args[0];
       if (name === 'GetMessage') return 'null';
       return '';
     };
@@ -47,6 +51,10 @@ function visibleLayout(doc) {
 
 function cards(doc) {
   return doc.getElementById('messageList').children;
+}
+
+function titles(doc) {
+  return cards(doc).map((c) => c.getElementsByTagName('h3')[0].textContent);
 }
 
 function submit(doc, formId) {
@@ -188,31 +196,51 @@ test('only http and https addresses become links, opened outside the page', () =
   });
 });
 
-test('a long list draws the newest cards first and the rest on request', () => {
+test('the list draws only the rows in view, however many messages there are', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);
   const doc = page.document;
-  const more = doc.getElementById('btnMore');
-  // Ids repeat every 100 messages, so one delete reaches drawn and waiting ones alike.
-  page.run(refreshScript(Array.from({ length: 250 }, (_, i) => msg({ id: String(i % 100), title: `m${i}` }))));
-  assert.equal(cards(doc).length, 100);
-  assert.equal(doc.getElementById('msgCount').textContent, '250건');
-  assert.equal(more.hidden, false);
-  assert.match(more.textContent, /150건/);
+  const viewport = doc.getElementById('listViewport');
+  viewport.clientHeight = 468;
+  page.run(refreshScript(Array.from({ length: 10000 }, (_, i) => msg({ id: String(i), title: `m${i}` }))));
+  assert.equal(doc.getElementById('msgCount').textContent, '10000건');
+  const drawn = cards(doc);
+  assert.ok(drawn.length > 0 && drawn.length <= 20, `${drawn.length} rows in the document`);
+  assert.equal(titles(doc)[0], 'm0');
+  const rowHeight = page.window.Nuvik.list.rowHeight;
+  assert.equal(doc.getElementById('listSpacer').style.height, `${16 + 10000 * rowHeight}px`);
 
-  more.click();
-  assert.equal(cards(doc).length, 200);
-  assert.equal(cards(doc)[100].getElementsByTagName('h3')[0].textContent, 'm100');
+  viewport.scrollTop = 5000 * rowHeight;
+  viewport.dispatchEvent(new Event('scroll'));
+  assert.ok(cards(doc).length <= 20);
+  assert.ok(titles(doc).includes('m5000'), 'the rows at the scrolled position');
+  assert.ok(!titles(doc).includes('m0'));
+  assert.equal(doc.getElementById('messageList').style.top, `${8 + cards(doc)[0].nuvikRow * rowHeight}px`);
 
-  cards(doc)[0].getElementsByTagName('button')[0].click();
-  assert.deepEqual(callsOf(ext, 'DelMessage'), [['0']]);
-  assert.equal(doc.getElementById('msgCount').textContent, '247건');
-  assert.equal(cards(doc).length, 200, 'the gap is filled from the waiting messages');
-  assert.ok(cards(doc).every((c) => c.getElementsByTagName('h3')[0].textContent !== 'm200'));
+  // Adding below the view does not redraw what is shown.
+  const before = cards(doc)[0];
+  page.run('WS_AddMessage(' + JSON.stringify(msg({ id: 'last' })) + ')');
+  assert.equal(cards(doc)[0], before);
+  assert.equal(doc.getElementById('msgCount').textContent, '10001건');
+});
 
-  more.click();
-  assert.equal(cards(doc).length, 247);
-  assert.equal(more.hidden, true);
+test('rows show a bounded excerpt of a long message; opening one shows all of it', () => {
+  const long = '가'.repeat(1024 * 1024);
+  const page = loadPage('main.html', fakeClient());
+  const doc = page.document;
+  page.run(refreshScript([msg({ id: 'big', title: 'T'.repeat(5000), contents: long, type: 'X'.repeat(500) })]));
+  const row = cards(doc)[0];
+  assert.ok(row.textContent.length < 1000, `${row.textContent.length} characters in the row`);
+  assert.ok(row.getElementsByTagName('p')[0].textContent.endsWith('…'));
+  assert.equal(doc.getElementById('msgDetail').hidden, true);
+
+  row.dispatchEvent(new Event('dblclick'));
+  assert.equal(doc.getElementById('msgDetail').hidden, false);
+  assert.equal(doc.getElementById('detailBody').textContent, long);
+  assert.equal(doc.getElementById('detailTitle').textContent, 'T'.repeat(5000));
+  doc.getElementById('btnDetailClose').click();
+  assert.equal(doc.getElementById('msgDetail').hidden, true);
+  assert.equal(doc.getElementById('detailBody').textContent, '', 'the whole text leaves with the view');
 });
 
 test('deleting a message tells the client and removes every card with that id', () => {
@@ -333,7 +361,7 @@ test('settings show the client values and save every option before SaveOption', 
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
 });
 
-test('settings that would fail later are refused, and a failing save stays open', () => {
+test('settings that would fail later are refused next to their field, and a failing save stays open', () => {
   for (const [field, value] of [['optPort', 'abc'], ['optPort', '70000'], ['optPort', ''], ['optKeepTime', '2.5'], ['optKeepTime', '']]) {
     const ext = fakeClient();
     const page = loadPage('main.html', ext);
@@ -342,8 +370,17 @@ test('settings that would fail later are refused, and a failing save stays open'
     ext.calls.length = 0;
     submit(page.document, 'settingsForm');
     assert.deepEqual(ext.calls, [], `${field}=${value}`);
-    assert.equal(page.document.getElementById('settingsError').hidden, false);
-    assert.equal(page.document.getElementById(field).getAttribute('aria-invalid'), 'true');
+    const input = page.document.getElementById(field);
+    const line = page.document.getElementById(`${field}Error`);
+    assert.equal(line.hidden, false);
+    assert.ok(line.textContent !== '');
+    assert.equal(input.getAttribute('aria-invalid'), 'true');
+    assert.equal(line.parentNode, input.parentNode, 'the error sits in the field');
+    // Fixing it and saving clears it.
+    input.value = field === 'optPort' ? '1234' : '5';
+    submit(page.document, 'settingsForm');
+    assert.equal(line.hidden, true);
+    assert.equal(callsOf(ext, 'SaveOption').length, 1);
   }
 
   const ext = fakeClient({ SetOption: (key) => { if (key === 'isAutoRun') throw new Error("'x' is not a valid boolean value"); return ''; } });
@@ -352,22 +389,93 @@ test('settings that would fail later are refused, and a failing save stays open'
   submit(page.document, 'settingsForm');
   assert.equal(callsOf(ext, 'SaveOption').length, 0);
   assert.deepEqual(visibleLayout(page.document), ['settingsLayout']);
-  assert.equal(page.document.getElementById('statusLine').textContent, "'x' is not a valid boolean value");
+  assert.equal(page.document.getElementById('optAutoRunError').textContent, "'x' is not a valid boolean value");
+  assert.equal(page.document.getElementById('statusLine').hidden, true);
 });
 
-test('cancel and Esc leave the settings unsaved; a layout the client asks for meanwhile follows', () => {
+test('the settings fields scroll while 저장 and 취소 stay below them', () => {
+  const html = fs.readFileSync(path.join(RESOURCES, 'main.html'), 'utf8');
+  const doc = parseHtml(html);
+  const body = doc.getElementById('settingsBody');
+  const form = doc.getElementById('settingsForm');
+  assert.equal(body.parentNode, form);
+  for (const fieldset of doc.getElementsByTagName('fieldset')) assert.equal(fieldset.parentNode, body);
+  const actions = form.children[form.children.length - 1];
+  assert.ok(actions.classList.contains('actions') && !body.getElementsByTagName('button').some((b) => b.id === 'btnSave'));
+  const css = fs.readFileSync(path.join(RESOURCES, 'css', 'main.css'), 'utf8');
+  assert.match(css, /\.settings-body \{[^}]*overflow-y: auto/);
+  assert.match(css, /\.actions \{[^}]*flex: none/);
+});
+
+test('cancel puts back every value the page found, in the client too; Esc does the same', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);
   const doc = page.document;
+  const found = { ...ext.options };
   doc.getElementById('btnLoginSettings').click();
   page.window.WS_ShowListLayout();
   assert.deepEqual(visibleLayout(doc), ['settingsLayout'], 'edits in progress are not thrown away');
-  doc.getElementById('optHostUrl').dispatchEvent(new Event('keydown', { key: 'Escape' }));
-  assert.deepEqual(visibleLayout(doc), ['listLayout']);
-  doc.getElementById('btnSettings').click();
+  // Trying a sound changes the client's field at once.
+  doc.getElementById('optSoundFile').value = '/tmp/typed.wav';
+  doc.getElementById('btnTrySound').click();
+  doc.getElementById('optPort').value = '9999';
+  doc.getElementById('optAutoRun').checked = true;
+  assert.equal(ext.options.soundFile, '/tmp/typed.wav');
   doc.getElementById('btnCancel').click();
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
-  assert.equal(callsOf(ext, 'SetOption').length + callsOf(ext, 'SaveOption').length, 0);
+  assert.deepEqual(ext.options, found, 'the client holds what it held before');
+  assert.equal(callsOf(ext, 'SaveOption').length, 0);
+  assert.equal(doc.getElementById('optSoundFile').value, found.soundFile, 'the screen too');
+  assert.equal(doc.getElementById('optAutoRun').checked, false);
+
+  doc.getElementById('btnSettings').click();
+  ext.options.keepTimeAlam = '30';
+  doc.getElementById('optHostUrl').dispatchEvent(new Event('keydown', { key: 'Escape' }));
+  assert.deepEqual(visibleLayout(doc), ['listLayout']);
+  assert.equal(ext.options.keepTimeAlam, '5');
+  assert.equal(callsOf(ext, 'SaveOption').length, 0);
+});
+
+test('the sound file comes from the client file chooser; 들어보기 says why it cannot play', () => {
+  const chosen = [];
+  const ext = fakeClient({
+    SetOption: (key, value) => {
+      if (key === 'searchSoundFile') {
+        if (chosen.length) ext.options.soundFile = chosen.shift();
+      } else {
+        ext.options[key] = value;
+      }
+      return '';
+    },
+    PlaySound: (file) => {
+      ext.options.soundFile = file;
+      if (file === '/missing.wav') throw new Error('소리 파일이 없습니다: /missing.wav');
+      return '';
+    },
+  });
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  doc.getElementById('btnLoginSettings').click();
+  const field = doc.getElementById('optSoundFile');
+  field.value = '/typed.wav';
+  chosen.push('/home/kim/벨.wav');
+  doc.getElementById('btnSearchSound').click();
+  assert.equal(field.value, '/home/kim/벨.wav');
+  // Cancelled chooser: the typed text stays.
+  field.value = '/typed/again.wav';
+  doc.getElementById('btnSearchSound').click();
+  assert.equal(field.value, '/typed/again.wav');
+  assert.deepEqual(callsOf(ext, 'SetOption').filter((c) => c[0] === 'searchSoundFile').length, 2);
+
+  field.value = '/missing.wav';
+  doc.getElementById('btnTrySound').click();
+  const line = doc.getElementById('optSoundFileError');
+  assert.equal(line.hidden, false);
+  assert.equal(line.textContent, '소리 파일이 없습니다: /missing.wav');
+  assert.equal(doc.getElementById('statusLine').hidden, true, 'not in the status line');
+  field.value = '/ok.wav';
+  doc.getElementById('btnTrySound').click();
+  assert.equal(line.hidden, true);
 });
 
 test('the popup shows the newest message as text and closes by button or Esc', () => {
@@ -401,7 +509,7 @@ test('the popup shows a note when there is nothing to show', () => {
     const doc = loadPage('popup.html', ext).document;
     assert.equal(doc.getElementById('noMessage').hidden, false);
     assert.equal(doc.getElementById('noMessage').textContent, note);
-    assert.equal(doc.getElementById('msgFooter').hidden, true);
+    assert.equal(doc.getElementById('msgFooter').children.length, 0);
   }
   const plain = loadPage('popup.html', undefined).document;
   assert.equal(plain.getElementById('noMessage').hidden, false);
@@ -410,7 +518,7 @@ test('the popup shows a note when there is nothing to show', () => {
 test('the popup links only http and https addresses', () => {
   for (const [url, href] of URL_CASES) {
     const ext = fakeClient({ GetMessage: () => JSON.stringify(msg({ url })) });
-    const links = loadPage('popup.html', ext).document.getElementsByTagName('a');
+    const links = loadPage('popup.html', ext).document.getElementById('msgFooter').getElementsByTagName('a');
     assert.equal(links.length, href === null ? 0 : 1, JSON.stringify(url));
   }
 });
@@ -434,7 +542,8 @@ test('pages carry a strict content policy and no inline script, style or handler
       for (const a of n.attributes.keys()) assert.ok(!a.startsWith('on') && a !== 'style', `${file}: ${a} on ${n.tagName}`);
       for (const a of ['src', 'href']) {
         const v = n.getAttribute(a);
-        if (v) assert.ok(fs.existsSync(path.join(RESOURCES, v)), `${file}: ${v} is a file of the project`);
+        // The one address outside the page: the client's own "show the list" link.
+        if (v && v !== SHOW_LIST_ADDRESS) assert.ok(fs.existsSync(path.join(RESOURCES, v)), `${file}: ${v} is a file of the project`);
       }
     }
     assert.equal(doc.getElementsByTagName('html')[0].getAttribute('lang'), 'ko');
