@@ -243,6 +243,161 @@ test('rows show a bounded excerpt of a long message; opening one shows all of it
   assert.equal(doc.getElementById('detailBody').textContent, '', 'the whole text leaves with the view');
 });
 
+// Selection rules, as the grid has them: [steps, rows selected after]. Rows count from 0.
+const SELECTION_CASES = [
+  ['nothing selected at first', [], []],
+  ['click selects one row', [['press', 3], ['release'], ['press', 5], ['release']], [5]],
+  ['shift-click selects from the anchor', [['press', 3], ['release'], ['press', 6, 'shift'], ['release']], [3, 4, 5, 6]],
+  ['a second shift-click ranges from the same anchor', [['press', 3], ['release'], ['press', 6, 'shift'], ['release'], ['press', 2, 'shift'], ['release']], [2, 3]],
+  ['ctrl-click adds a row', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release']], [1, 4]],
+  ['ctrl-click takes a selected row away', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release'], ['press', 1, 'ctrl'], ['release']], [4]],
+  ['ctrl-click moves the anchor', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release'], ['press', 6, 'shift'], ['release']], [4, 5, 6]],
+  ['a drag selects the rows it passes', [['press', 5], ['move', 6], ['move', 9], ['release']], [5, 6, 7, 8, 9]],
+  ['dragging back gives rows back', [['press', 5], ['move', 9], ['move', 7], ['release']], [5, 6, 7]],
+  ['crossing the anchor swaps sides', [['press', 5], ['move', 9], ['move', 7], ['move', 3], ['release']], [3, 4, 5]],
+  ['crossing it downwards too', [['press', 5], ['move', 2], ['move', 8], ['release']], [5, 6, 7, 8]],
+  ['a ctrl-drag keeps rows selected before', [['press', 0], ['release'], ['press', 5, 'ctrl'], ['move', 7], ['release']], [0, 5, 6, 7]],
+  ['moving without the button selects nothing', [['press', 2], ['release'], ['move', 6]], [2]],
+  ['a move over no row is ignored', [['press', 2], ['move', -1], ['release']], [2]],
+];
+
+test('the list selection follows the grid rules', () => {
+  const page = loadPage('main.html', fakeClient());
+  for (const [what, steps, expected] of SELECTION_CASES) {
+    const sel = new page.window.Nuvik.Selection();
+    for (const [op, row, key] of steps) {
+      if (op === 'press') sel.press(row, { ctrl: key === 'ctrl', shift: key === 'shift' });
+      else if (op === 'move') sel.move(row);
+      else sel.release();
+    }
+    assert.deepEqual([...sel.selected()], expected, what);
+  }
+});
+
+function mouse(type, row, init = {}) {
+  row.dispatchEvent(new Event(type, { button: 0, ctrlKey: false, shiftKey: false, ...init }));
+}
+
+function rowByTitle(doc, title) {
+  return cards(doc).find((c) => c.getElementsByTagName('h3')[0].textContent === title);
+}
+
+function selectedTitles(doc) {
+  return cards(doc).filter((c) => c.getAttribute('aria-selected') === 'true').map((c) => c.getElementsByTagName('h3')[0].textContent);
+}
+
+test('rows select with click, ctrl, shift and drag, and the selection outlives a refresh', () => {
+  const ext = fakeClient();
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  const six = Array.from({ length: 6 }, (_, i) => msg({ id: `id${i}`, title: `t${i}` }));
+  page.run(refreshScript(six));
+  mouse('mousedown', rowByTitle(doc, 't1'));
+  mouse('mouseup', rowByTitle(doc, 't1'));
+  mouse('mousedown', rowByTitle(doc, 't3'), { shiftKey: true });
+  mouse('mouseup', rowByTitle(doc, 't3'));
+  assert.deepEqual(selectedTitles(doc), ['t1', 't2', 't3']);
+  mouse('mousedown', rowByTitle(doc, 't2'), { ctrlKey: true });
+  assert.deepEqual(selectedTitles(doc), ['t1', 't3']);
+  assert.equal(doc.getElementById('selCount').textContent, '2건 선택');
+  assert.equal(doc.getElementById('btnDeleteSelected').disabled, false);
+
+  mouse('mousedown', rowByTitle(doc, 't4'));
+  mouse('mousemove', rowByTitle(doc, 't5'));
+  mouse('mousemove', rowByTitle(doc, 't2'));
+  mouse('mouseup', rowByTitle(doc, 't2'));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+
+  // A push arrives: the list is rebuilt newest first and the same messages stay selected.
+  page.run(refreshScript([msg({ id: 'new', title: 'new' }), ...six]));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+
+  // The row's own buttons do not select.
+  rowByTitle(doc, 't0').getElementsByTagName('button')[0].dispatchEvent(new Event('mousedown', { button: 0 }));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+});
+
+test('선택 삭제, 전체 삭제 and Delete ask first, then delete through DelMessage', () => {
+  const ext = fakeClient();
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  const box = doc.getElementById('confirmBox');
+  // Two rows share id "a": the client deletes both, so the page does too.
+  page.run(refreshScript([msg({ id: 'a', title: '1' }), msg({ id: 'b', title: '2' }), msg({ id: 'a', title: '3' }), msg({ id: 'c', title: '4' }), msg({ id: 'd', title: '5' })]));
+  mouse('mousedown', rowByTitle(doc, '1'));
+  mouse('mousedown', rowByTitle(doc, '2'), { ctrlKey: true });
+
+  doc.getElementById('btnDeleteSelected').click();
+  assert.equal(box.hidden, false);
+  assert.equal(doc.getElementById('confirmText').textContent, '선택한 메시지 2건을 삭제할까요?');
+  doc.getElementById('btnConfirmNo').click();
+  assert.equal(box.hidden, true);
+  assert.deepEqual(callsOf(ext, 'DelMessage'), []);
+
+  doc.getElementById('btnDeleteSelected').click();
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage'), [['a'], ['b']]);
+  assert.deepEqual(titles(doc), ['4', '5']);
+  assert.equal(doc.getElementById('msgCount').textContent, '2건');
+  assert.deepEqual(selectedTitles(doc), ['4'], 'the row now in that place is selected');
+
+  // Delete key on the list, answered by Esc: nothing happens.
+  doc.getElementById('listViewport').dispatchEvent(new Event('keydown', { key: 'Delete' }));
+  assert.equal(box.hidden, false);
+  doc.getElementById('btnConfirmNo').dispatchEvent(new Event('keydown', { key: 'Escape' }));
+  assert.equal(box.hidden, true);
+  assert.equal(callsOf(ext, 'DelMessage').length, 2);
+
+  doc.getElementById('btnDeleteAll').click();
+  assert.equal(doc.getElementById('confirmText').textContent, '받은 메시지 2건을 모두 삭제할까요?');
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage').slice(2), [['c'], ['d']]);
+  assert.equal(cards(doc).length, 0);
+  assert.equal(doc.getElementById('emptyNote').hidden, false);
+  assert.equal(doc.getElementById('btnDeleteAll').disabled, true);
+});
+
+test('a delete that fails part way keeps the rows it did not delete', () => {
+  const ext = fakeClient({ DelMessage: (id) => { if (id === 'b') throw new Error('목록을 고칠 수 없습니다'); return ''; } });
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  page.run(refreshScript(['a', 'b', 'c'].map((id) => msg({ id, title: id }))));
+  doc.getElementById('btnDeleteAll').click();
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage'), [['a'], ['b']]);
+  assert.deepEqual(titles(doc), ['b', 'c']);
+  assert.equal(doc.getElementById('statusLine').textContent, '목록을 고칠 수 없습니다');
+});
+
+test('Ctrl+A selects the messages, not the text of a field; arrow keys move the selection', () => {
+  const page = loadPage('main.html', fakeClient());
+  const doc = page.document;
+  page.window.WS_ShowListLayout();
+  page.run(refreshScript(['a', 'b', 'c', 'd'].map((id) => msg({ id, title: id }))));
+  const viewport = doc.getElementById('listViewport');
+  const ctrlA = new Event('keydown', { key: 'a', ctrlKey: true });
+  viewport.dispatchEvent(ctrlA);
+  assert.equal(ctrlA.defaultPrevented, true);
+  assert.deepEqual(selectedTitles(doc), ['a', 'b', 'c', 'd']);
+  assert.equal(doc.getElementById('selCount').textContent, '4건 선택');
+
+  viewport.dispatchEvent(new Event('keydown', { key: 'Home' }));
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown' }));
+  assert.deepEqual(selectedTitles(doc), ['b']);
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown', shiftKey: true }));
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown', shiftKey: true }));
+  assert.deepEqual(selectedTitles(doc), ['b', 'c', 'd']);
+
+  viewport.dispatchEvent(new Event('keydown', { key: 'Enter' }));
+  assert.equal(doc.getElementById('msgDetail').hidden, false);
+  assert.equal(doc.getElementById('detailTitle').textContent, 'd');
+
+  const search = doc.getElementById('optHostUrl');
+  const inField = new Event('keydown', { key: 'a', ctrlKey: true });
+  search.dispatchEvent(inField);
+  assert.equal(inField.defaultPrevented, false, 'a text field keeps its own Ctrl+A');
+});
+
 test('deleting a message tells the client and removes every card with that id', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);
@@ -313,6 +468,44 @@ test('without a client the page still works and calls nothing', () => {
   doc.getElementById('btnCancel').click();
   assert.deepEqual(visibleLayout(doc), ['loginLayout']);
   assert.equal(doc.getElementById('statusLine').hidden, true);
+});
+
+test('the sign-in form shows the saved ID and a pending automatic sign-in with its seconds', () => {
+  const ext = fakeClient();
+  ext.options.loginId = 'kim';
+  ext.options.isAutoLogin = '-1';
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  assert.equal(doc.getElementById('loginId').value, 'kim');
+  assert.equal(doc.activeElement, doc.getElementById('loginPw'));
+  assert.equal(doc.getElementById('loginAuto').checked, true);
+
+  const note = doc.getElementById('autoLoginNote');
+  assert.equal(note.hidden, true);
+  page.run("WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.')");
+  assert.equal(note.hidden, false);
+  assert.equal(note.textContent, '자동 로그인 대기 중: 10초 후 로그인합니다.');
+  page.advance(3000);
+  assert.equal(note.textContent, '자동 로그인 대기 중: 7초 후 로그인합니다.');
+  page.advance(8000);
+  assert.equal(note.textContent, '곧 자동으로 로그인합니다.');
+  assert.equal(page.timers.count(), 0, 'the countdown stops at zero');
+  page.run("WS_ShowLoginMessage('자동으로 로그인 시도를 합니다.')");
+  assert.equal(note.hidden, true);
+
+  // Signed in: the list shows no sign-in status line.
+  page.run("WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.')");
+  page.window.WS_ShowListLayout();
+  assert.equal(doc.getElementById('statusLine').hidden, true);
+  assert.equal(note.hidden, true);
+  assert.equal(page.timers.count(), 0);
+  // A typed ID is not replaced when the sign-in form comes back.
+  page.window.WS_ShowLoginLayout();
+  assert.equal(doc.getElementById('loginId').value, 'kim');
+  doc.getElementById('loginId').value = 'lee';
+  page.window.WS_ShowListLayout();
+  page.window.WS_ShowLoginLayout();
+  assert.equal(doc.getElementById('loginId').value, 'lee');
 });
 
 test('status texts from the client are shown as given and cleared by an empty text', () => {
@@ -495,6 +688,79 @@ test('the popup shows the newest message as text and closes by button or Esc', (
   doc.getElementById('msgTitle').dispatchEvent(new Event('keydown', { key: 'Escape' }));
   doc.getElementById('msgTitle').dispatchEvent(new Event('keydown', { key: 'a' }));
   assert.equal(callsOf(ext, 'PopupClose').length, 2);
+});
+
+// A client whose newest message the test changes; GetMessage answers with it.
+function popupClient(first) {
+  const state = { newest: first };
+  const ext = fakeClient({ GetMessage: () => (state.newest ? JSON.stringify(state.newest) : 'null') });
+  return { ext, state };
+}
+
+test('the popup follows the newest message while it is up and counts what arrived', () => {
+  const { ext, state } = popupClient(msg({ id: '1', title: '첫째' }));
+  const page = loadPage('popup.html', ext);
+  const doc = page.document;
+  const title = () => doc.getElementById('msgTitle').textContent;
+  const count = doc.getElementById('newCount');
+  assert.equal(title(), '첫째');
+  assert.equal(count.hidden, true, 'one message needs no count');
+
+  page.advance(2000);
+  assert.equal(title(), '첫째', 'nothing new: nothing changes');
+  state.newest = msg({ id: '2', title: '둘째' });
+  page.advance(500);
+  assert.equal(title(), '둘째');
+  assert.equal(count.hidden, false);
+  assert.equal(count.textContent, '새 메시지 2건');
+
+  state.newest = msg({ id: '3', title: '셋째', url: 'https://example.test/3' });
+  page.advance(2000);
+  assert.equal(title(), '셋째');
+  assert.equal(count.textContent, '새 메시지 3건');
+  assert.equal(doc.getElementById('msgFooter').getElementsByTagName('a')[0].getAttribute('href'), 'https://example.test/3');
+
+  // The newest was deleted from the list meanwhile: the one before shows again, not counted twice.
+  state.newest = msg({ id: '2', title: '둘째' });
+  page.advance(500);
+  assert.equal(title(), '둘째');
+  assert.equal(count.textContent, '새 메시지 3건');
+  assert.equal(doc.getElementById('msgFooter').getElementsByTagName('a').length, 1, 'the address of the message shown');
+
+  // A popup that is not on screen asks nothing.
+  const asked = callsOf(ext, 'GetMessage').length;
+  doc.hidden = true;
+  page.advance(5000);
+  assert.equal(callsOf(ext, 'GetMessage').length, asked);
+  assert.equal(callsOf(ext, 'PopupClose').length, 0, 'the page never closes itself');
+});
+
+test('바로가기 opens the address and then closes the popup; 목록 보기 opens the list', () => {
+  const { ext } = popupClient(msg({ url: 'https://example.test/a' }));
+  const page = loadPage('popup.html', ext);
+  const doc = page.document;
+  const open = doc.getElementById('msgFooter').getElementsByTagName('a')[0];
+  const click = new Event('click');
+  open.dispatchEvent(click);
+  assert.equal(click.defaultPrevented, false, 'the link itself opens the address');
+  assert.equal(callsOf(ext, 'PopupClose').length, 0);
+  page.advance(0);
+  assert.equal(callsOf(ext, 'PopupClose').length, 1);
+
+  const list = doc.getElementById('lnkList');
+  assert.equal(list.getAttribute('href'), SHOW_LIST_ADDRESS);
+  assert.equal(list.hidden, false);
+  list.click();
+  page.advance(0);
+  assert.equal(callsOf(ext, 'PopupClose').length, 2);
+});
+
+test('the popup shows a bounded excerpt of a very long message', () => {
+  const { ext } = popupClient(msg({ title: '제'.repeat(100000), contents: '내'.repeat(1024 * 1024) }));
+  const doc = loadPage('popup.html', ext).document;
+  assert.ok(doc.getElementById('msgTitle').textContent.length <= 201);
+  assert.ok(doc.getElementById('msgContents').textContent.length <= 401);
+  assert.ok(doc.getElementById('msgContents').textContent.endsWith('…'));
 });
 
 test('the popup shows a note when there is nothing to show', () => {
