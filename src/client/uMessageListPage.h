@@ -3,12 +3,6 @@
 
 namespace nuvik {
 
-inline constexpr const char* kTextMsgInfo = "메시지 정보 :";
-inline constexpr const char* kMsgInfoSeparator = " - ";
-inline constexpr const char* kLogGoUrl = "GO URL : ";
-// A stored address that stands for none.
-inline constexpr const char* kNoAddress = "null";
-
 // The test messages.
 inline constexpr const char* kTestUrlScheme = "http://";
 inline constexpr const char* kTestUrlPath = "/test";

@@ -143,6 +143,9 @@ std::string GetPageOption(const TfrmClient& client, std::string_view key) {
     if (key == kOptionEncoding) {
         return client.edEncoding.get();
     }
+    if (key == kOptionLoginId) {
+        return client.edLoginID;
+    }
     return {};
 }
 
@@ -153,6 +156,8 @@ void SetPageOption(TfrmClient& client, std::string_view key, std::string_view va
         client.*(text->Field) = FieldText(value);
     } else if (key == kOptionEncoding) {
         client.edEncoding = FieldText(value);
+    } else if (key == kOptionSearchSoundFile) {
+        client.btnSearchClick();
     }
 }
 

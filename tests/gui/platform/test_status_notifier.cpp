@@ -30,6 +30,7 @@ constexpr auto kShortEmbedWait = 200ms;
 struct TMenuEntry {
     int Id = 0;
     std::string Label;
+    std::string Type;  // "separator" for a separator
     bool Enabled = true;
     bool Visible = true;
 };
@@ -138,6 +139,10 @@ protected:
             if (g_variant_lookup(properties, "label", "&s", &label)) {
                 entry.Label = label;
             }
+            const gchar* type = nullptr;
+            if (g_variant_lookup(properties, "type", "&s", &type)) {
+                entry.Type = type;
+            }
             gboolean flag = TRUE;
             if (g_variant_lookup(properties, "enabled", "b", &flag)) {
                 entry.Enabled = flag;
@@ -229,27 +234,32 @@ TEST_F(StatusNotifierTest, MenuIsExportedWithItsItemsAndStates) {
     ASSERT_TRUE(RunLoopUntil([&] { return !watcher.Registered().empty(); }));
 
     auto entries = MenuEntries(watcher);
-    ASSERT_EQ(entries.size(), 5u);
-    const char* labels[] = {"About", "누리보 로그인", "누리보 로그아웃", "누리보 열기",
+    ASSERT_EQ(entries.size(), 7u);
+    // The captions, grouped by separators ("-").
+    const char* labels[] = {"About", "-", "누리보 로그인", "누리보 로그아웃", "누리보 열기", "-",
                             "누리보 종료"};
     for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].Label, labels[i]);
+        if (std::string(labels[i]) == "-") {
+            EXPECT_EQ(entries[i].Type, "separator") << i;
+        } else {
+            EXPECT_EQ(entries[i].Label, labels[i]);
+        }
     }
-    EXPECT_TRUE(entries[1].Enabled);
-    EXPECT_FALSE(entries[2].Enabled) << "sign-out is disabled until a sign-in";
-    EXPECT_FALSE(entries[3].Visible) << "the open item is never shown";
-    EXPECT_TRUE(entries[4].Visible);
+    EXPECT_TRUE(entries[2].Enabled);
+    EXPECT_FALSE(entries[3].Enabled) << "sign-out is disabled until a sign-in";
+    EXPECT_FALSE(entries[4].Visible) << "the open item is never shown";
+    EXPECT_TRUE(entries[6].Visible);
 
     m_tray->SetLoginEnabled(false);
     m_tray->SetLogoutEnabled(true);
     ASSERT_TRUE(RunLoopUntil([&] {
         entries = MenuEntries(watcher);
-        return entries.size() == 5 && !entries[1].Enabled && entries[2].Enabled;
+        return entries.size() == 7 && !entries[2].Enabled && entries[3].Enabled;
     }));
 
     GVariant* reply =
         CallAndWait(watcher.Connection(), ItemName(), kItemMenuPath, kMenuInterface, "Event",
-                    g_variant_new("(isvu)", entries[4].Id, "clicked", g_variant_new_int32(0), 0u));
+                    g_variant_new("(isvu)", entries[6].Id, "clicked", g_variant_new_int32(0), 0u));
     ASSERT_NE(reply, nullptr);
     g_variant_unref(reply);
     ASSERT_TRUE(RunLoopUntil([&] { return !m_commands.empty(); }));
