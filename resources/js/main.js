@@ -198,10 +198,12 @@
 
   function onLoginMessage(text) {
     if (text === AUTO_SIGN_IN_SOON) {
+      // The note under the form says it, with the seconds left.
       startAutoSignInCountdown();
-    } else {
-      stopAutoSignInCountdown();
+      showStatus('', false);
+      return;
     }
+    stopAutoSignInCountdown();
     showStatus(text, false);
   }
 

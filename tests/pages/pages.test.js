@@ -485,6 +485,7 @@ test('the sign-in form shows the saved ID and a pending automatic sign-in with i
   page.run("WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.')");
   assert.equal(note.hidden, false);
   assert.equal(note.textContent, '자동 로그인 대기 중: 10초 후 로그인합니다.');
+  assert.equal(doc.getElementById('statusLine').hidden, true, 'said once, beside the form');
   page.advance(3000);
   assert.equal(note.textContent, '자동 로그인 대기 중: 7초 후 로그인합니다.');
   page.advance(8000);
@@ -511,7 +512,7 @@ test('the sign-in form shows the saved ID and a pending automatic sign-in with i
 test('status texts from the client are shown as given and cleared by an empty text', () => {
   const page = loadPage('main.html', fakeClient());
   const line = page.document.getElementById('statusLine');
-  for (const text of ['잠시 후 자동으로 로그인 시도를 합니다.', `it's "quoted" <b>x</b>\u2028`]) {
+  for (const text of ['자동으로 로그인 시도를 합니다.', `it's "quoted" <b>x</b>\u2028`]) {
     page.run(`WS_ShowLoginMessage(${JSON.stringify(text)})`);
     assert.equal(line.textContent, text);
     assert.equal(line.hidden, false);

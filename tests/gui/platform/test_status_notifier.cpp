@@ -227,6 +227,26 @@ TEST_F(StatusNotifierTest, ActivateShowsTheClientAndThePictureFollowsTheOnlineSt
     EXPECT_EQ(Pixmaps(watcher).second, offline);
 }
 
+TEST_F(StatusNotifierTest, ToolTipFollowsTheText) {
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    StartTray(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !watcher.Registered().empty(); }));
+    watcher.WatchItemSignals(ItemName());
+
+    m_tray->SetToolTip("누리보 - kim 로그인됨");
+    ASSERT_TRUE(RunLoopUntil([&] { return watcher.SignalCount("NewToolTip") == 1; }));
+    GVariant* tip = ItemProperty(watcher, "ToolTip");
+    ASSERT_NE(tip, nullptr);
+    const gchar* title = nullptr;
+    g_variant_get_child(tip, 2, "&s", &title);
+    EXPECT_STREQ(title, "누리보 - kim 로그인됨");
+    g_variant_unref(tip);
+    m_tray->SetToolTip("누리보 - kim 로그인됨");  // unchanged: no further signal
+    m_tray->SetToolTip("누리보 - 로그아웃됨");
+    ASSERT_TRUE(RunLoopUntil([&] { return watcher.SignalCount("NewToolTip") == 2; }));
+}
+
 TEST_F(StatusNotifierTest, MenuIsExportedWithItsItemsAndStates) {
     FakeWatcher watcher;
     ASSERT_TRUE(watcher.Start());
