@@ -108,6 +108,7 @@
       focusLogin();
     } else {
       $('loginPw').value = '';
+      Nuvik.list.refit();
       // Signed in: what the sign-in said is over.
       stopAutoSignInCountdown();
       showStatus('', false);
@@ -254,6 +255,9 @@
   function closeSettings() {
     openedValues = null;
     showLayout(afterSettings);
+    if (afterSettings === 'listLayout') {
+      Nuvik.list.refit();
+    }
     if (afterSettings === 'loginLayout') {
       focusLogin();
     } else {

@@ -61,21 +61,49 @@
     return $('listViewport');
   }
 
+  // The view's size and scroll position as last measured. Reading them makes the engine lay
+  // the page out, so a refresh of thousands of rows must not read them once per row.
+  var view = { top: 0, height: FALLBACK_VIEW_HEIGHT };
+
+  function measure() {
+    var vp = viewport();
+    var h = vp.clientHeight;
+    var top = vp.scrollTop;
+    view.height = typeof h === 'number' && h > 0 ? h : FALLBACK_VIEW_HEIGHT;
+    view.top = typeof top === 'number' && top > 0 ? top : 0;
+  }
+
   function viewHeight() {
-    var h = viewport().clientHeight;
-    return typeof h === 'number' && h > 0 ? h : FALLBACK_VIEW_HEIGHT;
+    return view.height;
   }
 
   function scrollTop() {
-    var top = viewport().scrollTop;
-    return typeof top === 'number' && top > 0 ? top : 0;
+    return view.top;
+  }
+
+  function scrollTo(top) {
+    viewport().scrollTop = Math.max(0, top);
+    measure();
   }
 
   /* ---------- drawing ---------- */
 
+  // A row's screen fields are worked out when it is first drawn, not when it arrives: a refresh
+  // of thousands of messages only lists them.
+  function viewOf(entry) {
+    if (entry.view === null) {
+      entry.view = message.read(entry.msg, LIMITS);
+    }
+    return entry.view;
+  }
+
+  function idOf(entry) {
+    return entry.view !== null ? entry.view.id : message.idText(message.field(entry.msg, 'id'));
+  }
+
   function rowElement(index) {
     var entry = rows[index];
-    var view = entry.view;
+    var view = viewOf(entry);
     var item = doc.createElement('li');
     item.className = 'msg';
     item.nuvikRow = index;
@@ -100,7 +128,7 @@
     del.setAttribute('tabindex', '-1');
     del.setAttribute('aria-label', TEXT.removeLabel(title));
     del.addEventListener('click', function () {
-      deleteIds([entry.view.id], index);
+      deleteIds([idOf(entry)], index);
     });
     head.appendChild(del);
     item.appendChild(head);
@@ -130,7 +158,9 @@
 
   /* The window of rows that should be in the document now. */
   function wanted() {
-    var top = scrollTop();
+    // A list that got shorter than where the view was: the engine moves the view up to its end.
+    var listEnd = 2 * LIST_PADDING + rows.length * ROW_HEIGHT;
+    var top = Math.min(scrollTop(), Math.max(0, listEnd - viewHeight()));
     var first = Math.max(0, Math.floor((top - LIST_PADDING) / ROW_HEIGHT) - OVERSCAN);
     var visible = Math.ceil(viewHeight() / ROW_HEIGHT) + 1;
     var end = Math.min(rows.length, first + visible + 2 * OVERSCAN);
@@ -150,6 +180,30 @@
       drawn = { first: want.first, end: want.end, version: version };
       list.style.top = LIST_PADDING + want.first * ROW_HEIGHT + 'px';
     }
+    setSpacerHeight();
+  }
+
+  // The list's length and count, written once after a refresh's many additions (when the engine
+  // has microtasks: the whole refresh is one script) rather than once per message.
+  var lengthPending = false;
+
+  function scheduleLength() {
+    if (typeof global.queueMicrotask !== 'function') {
+      setSpacerHeight();
+      updateTools();
+      return;
+    }
+    if (!lengthPending) {
+      lengthPending = true;
+      global.queueMicrotask(function () {
+        lengthPending = false;
+        setSpacerHeight();
+        updateTools();
+      });
+    }
+  }
+
+  function setSpacerHeight() {
     $('listSpacer').style.height = 2 * LIST_PADDING + rows.length * ROW_HEIGHT + 'px';
   }
 
@@ -179,13 +233,13 @@
 
   /* Scrolls as little as needed for row to be fully in view. */
   function reveal(row) {
-    var vp = viewport();
+    measure();
     var top = LIST_PADDING + row * ROW_HEIGHT;
     var height = viewHeight();
     if (top < scrollTop()) {
-      vp.scrollTop = top - LIST_PADDING;
+      scrollTo(top - LIST_PADDING);
     } else if (top + ROW_HEIGHT > scrollTop() + height) {
-      vp.scrollTop = top + ROW_HEIGHT - height;
+      scrollTo(top + ROW_HEIGHT - height);
     }
     render();
   }
@@ -195,11 +249,11 @@
   function clear() {
     var ids = new Set();
     selection.selected().forEach(function (row) {
-      ids.add(rows[row].view.id);
+      ids.add(idOf(rows[row]));
     });
-    var anchor = selection.anchor >= 0 && rows[selection.anchor] ? rows[selection.anchor].view.id : null;
-    var at = cursor >= 0 && rows[cursor] ? rows[cursor].view.id : null;
-    carried = { ids: ids, anchor: anchor, cursor: at };
+    var anchor = selection.anchor >= 0 && rows[selection.anchor] ? idOf(rows[selection.anchor]) : null;
+    var at = cursor >= 0 && rows[cursor] ? idOf(rows[cursor]) : null;
+    carried = ids.size > 0 || anchor !== null || at !== null ? { ids: ids, anchor: anchor, cursor: at } : null;
     rows = [];
     selection.clear();
     cursor = -1;
@@ -211,26 +265,29 @@
     if (msg === null || typeof msg !== 'object') {
       return;
     }
-    var view = message.read(msg, LIMITS);
     var row = rows.length;
-    rows.push({ view: view, msg: msg });
+    var entry = { view: null, msg: msg };
+    rows.push(entry);
     if (carried) {
-      if (carried.ids.has(view.id)) {
+      var id = idOf(entry);
+      if (carried.ids.has(id)) {
         selection.rows.add(row);
       }
-      if (carried.anchor === view.id && selection.anchor < 0) {
+      if (carried.anchor === id && selection.anchor < 0) {
         selection.anchor = row;
       }
-      if (carried.cursor === view.id && cursor < 0) {
+      if (carried.cursor === id && cursor < 0) {
         cursor = row;
       }
     }
     // Rows beyond the drawn window only lengthen the list.
-    if (row < wanted().end) {
+    if (row < drawn.end + 2 * OVERSCAN + Math.ceil(viewHeight() / ROW_HEIGHT)) {
       version++;
+      render();
+      updateTools();
+    } else {
+      scheduleLength();
     }
-    render();
-    updateTools();
   }
 
   /* ---------- pointer ---------- */
@@ -263,10 +320,11 @@
       return rowOf(event.target);
     }
     var box = vp.getBoundingClientRect();
+    measure();
     if (event.clientY < box.top) {
-      vp.scrollTop = Math.max(0, scrollTop() - ROW_HEIGHT);
+      scrollTo(scrollTop() - ROW_HEIGHT);
     } else if (event.clientY > box.bottom) {
-      vp.scrollTop = scrollTop() + ROW_HEIGHT;
+      scrollTo(scrollTop() + ROW_HEIGHT);
     }
     var y = Math.min(Math.max(event.clientY, box.top), box.bottom - 1) - box.top + scrollTop() - LIST_PADDING;
     var row = Math.floor(y / ROW_HEIGHT);
@@ -468,7 +526,7 @@
       return;
     }
     askConfirm(TEXT.confirmSelected(chosen.length), function () {
-      deleteIds(chosen.map(function (row) { return rows[row].view.id; }), chosen[0]);
+      deleteIds(chosen.map(function (row) { return idOf(rows[row]); }), chosen[0]);
     });
   }
 
@@ -477,7 +535,7 @@
       return;
     }
     askConfirm(TEXT.confirmAll(rows.length), function () {
-      deleteIds(rows.map(function (entry) { return entry.view.id; }), 0);
+      deleteIds(rows.map(function (entry) { return idOf(entry); }), 0);
     });
   }
 
@@ -499,7 +557,7 @@
       return;
     }
     rows = rows.filter(function (entry) {
-      return !gone.has(entry.view.id);
+      return !gone.has(idOf(entry));
     });
     selection.clear();
     closeDetail();
@@ -519,9 +577,20 @@
 
   /* ---------- start ---------- */
 
+  function onScroll() {
+    measure();
+    render();
+  }
+
+  /* The list came into view or changed size: draw what is in view now. */
+  function refit() {
+    measure();
+    render();
+  }
+
   function start() {
     var vp = viewport();
-    vp.addEventListener('scroll', render);
+    vp.addEventListener('scroll', onScroll);
     vp.addEventListener('mousedown', onPress);
     vp.addEventListener('dblclick', onDoubleClick);
     vp.addEventListener('keydown', onListKey);
@@ -534,7 +603,7 @@
     $('btnConfirmNo').addEventListener('click', function () { answerConfirm(false); });
     $('btnDetailClose').addEventListener('click', closeDetail);
     if (global.addEventListener) {
-      global.addEventListener('resize', render);
+      global.addEventListener('resize', refit);
     }
     changed();
   }
@@ -544,7 +613,7 @@
   Nuvik.list = {
     clear: clear,
     add: add,
-    render: render,
+    refit: refit,
     count: function () { return rows.length; },
     selectedRows: function () { return selection.selected(); },
     rowHeight: ROW_HEIGHT

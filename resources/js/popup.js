@@ -20,6 +20,7 @@
   // Texts already shown in this showing, so a message shown again (the newer
   // one was deleted meanwhile) is not counted twice. Bounded: one per arrival.
   var SEEN_MAX = 1000;
+  var SEEN_KEY_MAX = 256;
 
   function $(id) {
     return doc.getElementById(id);
@@ -37,6 +38,11 @@
       return null;
     }
     return msg !== null && typeof msg === 'object' && !Array.isArray(msg) ? msg : null;
+  }
+
+  // A message's mark among those seen: short, however long the message.
+  function seenKey(text) {
+    return text.length + ':' + (text.length <= SEEN_KEY_MAX ? text : text.slice(0, SEEN_KEY_MAX) + text.slice(-SEEN_KEY_MAX));
   }
 
   function clearElement(el) {
@@ -90,8 +96,9 @@
       return true;
     }
     shownText = result.value;
-    if (!seen.has(result.value) && seen.size < SEEN_MAX) {
-      seen.add(result.value);
+    var key = seenKey(result.value);
+    if (!seen.has(key) && seen.size < SEEN_MAX) {
+      seen.add(key);
       arrived++;
     }
     show(msg);
