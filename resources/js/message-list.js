@@ -257,7 +257,7 @@
     rows = [];
     selection.clear();
     cursor = -1;
-    closeDetail();
+    // An opened message stays open: it shows its own copy of the text.
     changed();
   }
 
@@ -434,6 +434,9 @@
 
   /* Keys anywhere in the list layout: Ctrl+A selects messages, not the page's text. */
   function onLayoutKey(event) {
+    if ($('listLayout').hidden) {
+      return;
+    }
     if (!confirmBoxHidden()) {
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -525,8 +528,10 @@
     if (chosen.length === 0) {
       return;
     }
+    // What the user saw when asked, even if a refresh comes before the answer.
+    var ids = chosen.map(function (row) { return idOf(rows[row]); });
     askConfirm(TEXT.confirmSelected(chosen.length), function () {
-      deleteIds(chosen.map(function (row) { return idOf(rows[row]); }), chosen[0]);
+      deleteIds(ids, chosen[0]);
     });
   }
 
@@ -534,8 +539,9 @@
     if (rows.length === 0) {
       return;
     }
+    var ids = rows.map(function (entry) { return idOf(entry); });
     askConfirm(TEXT.confirmAll(rows.length), function () {
-      deleteIds(rows.map(function (entry) { return idOf(entry); }), 0);
+      deleteIds(ids, 0);
     });
   }
 
@@ -596,7 +602,8 @@
     vp.addEventListener('keydown', onListKey);
     doc.addEventListener('mousemove', onMove);
     doc.addEventListener('mouseup', onRelease);
-    $('listLayout').addEventListener('keydown', onLayoutKey);
+    // On the document: with nothing focused, keys go to the page's body.
+    doc.addEventListener('keydown', onLayoutKey);
     $('btnDeleteSelected').addEventListener('click', askDeleteSelected);
     $('btnDeleteAll').addEventListener('click', askDeleteAll);
     $('btnConfirmYes').addEventListener('click', function () { answerConfirm(true); });

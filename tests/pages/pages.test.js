@@ -322,6 +322,7 @@ test('선택 삭제, 전체 삭제 and Delete ask first, then delete through Del
   const page = loadPage('main.html', ext);
   const doc = page.document;
   const box = doc.getElementById('confirmBox');
+  page.window.WS_ShowListLayout();
   // Two rows share id "a": the client deletes both, so the page does too.
   page.run(refreshScript([msg({ id: 'a', title: '1' }), msg({ id: 'b', title: '2' }), msg({ id: 'a', title: '3' }), msg({ id: 'c', title: '4' }), msg({ id: 'd', title: '5' })]));
   mouse('mousedown', rowByTitle(doc, '1'));
@@ -350,8 +351,13 @@ test('선택 삭제, 전체 삭제 and Delete ask first, then delete through Del
 
   doc.getElementById('btnDeleteAll').click();
   assert.equal(doc.getElementById('confirmText').textContent, '받은 메시지 2건을 모두 삭제할까요?');
+  // A push arrives while the question is up: what was asked about is deleted, not the newcomer.
+  page.run(refreshScript([msg({ id: 'new', title: 'new' }), msg({ id: 'c', title: '4' }), msg({ id: 'd', title: '5' })]));
   doc.getElementById('btnConfirmYes').click();
   assert.deepEqual(callsOf(ext, 'DelMessage').slice(2), [['c'], ['d']]);
+  assert.deepEqual(titles(doc), ['new']);
+  doc.getElementById('btnDeleteAll').click();
+  doc.getElementById('btnConfirmYes').click();
   assert.equal(cards(doc).length, 0);
   assert.equal(doc.getElementById('emptyNote').hidden, false);
   assert.equal(doc.getElementById('btnDeleteAll').disabled, true);
@@ -391,6 +397,14 @@ test('Ctrl+A selects the messages, not the text of a field; arrow keys move the 
   viewport.dispatchEvent(new Event('keydown', { key: 'Enter' }));
   assert.equal(doc.getElementById('msgDetail').hidden, false);
   assert.equal(doc.getElementById('detailTitle').textContent, 'd');
+
+  // With nothing focused the keys reach the page's body: Ctrl+A still selects messages.
+  const body = doc.getElementsByTagName('body')[0];
+  viewport.dispatchEvent(new Event('keydown', { key: 'Home' }));
+  const bodyCtrlA = new Event('keydown', { key: 'a', ctrlKey: true });
+  body.dispatchEvent(bodyCtrlA);
+  assert.equal(bodyCtrlA.defaultPrevented, true);
+  assert.deepEqual(selectedTitles(doc), ['a', 'b', 'c', 'd']);
 
   const search = doc.getElementById('optHostUrl');
   const inField = new Event('keydown', { key: 'a', ctrlKey: true });
