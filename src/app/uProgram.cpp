@@ -184,8 +184,8 @@ void TProgram::ShowAlertTest(std::chrono::milliseconds displayTime) {
 }
 
 void TProgram::ShowErrorBox(const std::string& text) {
-    GtkWidget* box = NewMessageBoxWidget(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                         GTK_MESSAGE_ERROR, false, text, kErrorBoxTitle);
+    GtkWidget* box = NewMessageBoxWidget(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                         false, text, kErrorBoxTitle);
     g_signal_connect(box, "response", G_CALLBACK(OnErrorBoxResponse), nullptr);
     gtk_widget_show(box);
 }

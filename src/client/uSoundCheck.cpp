@@ -33,7 +33,8 @@ std::string SoundFileProblem(const std::string& path) {
         return kTextNotWav + path;  // shorter than any WAV header
     }
     const std::string_view bytes(header.data(), header.size());
-    if (bytes.substr(0, kRiff.size()) != kRiff || bytes.substr(kWaveOffset, kWave.size()) != kWave) {
+    if (bytes.substr(0, kRiff.size()) != kRiff ||
+        bytes.substr(kWaveOffset, kWave.size()) != kWave) {
         return kTextNotWav + path;
     }
     return {};

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "ClientFakes.h"
-#include "uTrayToolTip.h"
 #include "TempFolder.h"
 #include "uLocalAddress.h"
 #include "uProcessLauncherPosix.h"
+#include "uTrayToolTip.h"
 
 namespace nuvik {
 namespace {

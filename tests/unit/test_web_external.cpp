@@ -229,11 +229,13 @@ TEST_F(WebExternal, PlaySoundSaysWhyAFileCannotBePlayed) {
     const std::vector<Case> cases = {
         {wav, "", "(no failure)"},
         {"", "", "소리 파일을 지정하세요."},
-        {(folder / "gone.wav").string(), "", "소리 파일이 없습니다: " + (folder / "gone.wav").string()},
+        {(folder / "gone.wav").string(), "",
+         "소리 파일이 없습니다: " + (folder / "gone.wav").string()},
         {folder.string(), "", "소리 파일이 없습니다: " + folder.string()},
         {text, "", "WAV 파일이 아닙니다: " + text},
         {tiny, "", "WAV 파일이 아닙니다: " + tiny},
-        {wav, "소리 장치를 쓸 수 없습니다 (Not available)", "소리 장치를 쓸 수 없습니다 (Not available)"},
+        {wav, "소리 장치를 쓸 수 없습니다 (Not available)",
+         "소리 장치를 쓸 수 없습니다 (Not available)"},
     };
     for (const Case& c : cases) {
         Sound.Played.clear();

@@ -256,8 +256,8 @@ TEST_F(StatusNotifierTest, MenuIsExportedWithItsItemsAndStates) {
     auto entries = MenuEntries(watcher);
     ASSERT_EQ(entries.size(), 7u);
     // The captions, grouped by separators ("-").
-    const char* labels[] = {"About", "-", "누리보 로그인", "누리보 로그아웃", "누리보 열기", "-",
-                            "누리보 종료"};
+    const char* labels[] = {"About",       "-", "누리보 로그인", "누리보 로그아웃",
+                            "누리보 열기", "-", "누리보 종료"};
     for (size_t i = 0; i < entries.size(); ++i) {
         if (std::string(labels[i]) == "-") {
             EXPECT_EQ(entries[i].Type, "separator") << i;
