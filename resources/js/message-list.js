@@ -189,7 +189,7 @@
 
   function scheduleLength() {
     if (typeof global.queueMicrotask !== 'function') {
-      setSpacerHeight();
+      render();
       updateTools();
       return;
     }
@@ -197,7 +197,8 @@
       lengthPending = true;
       global.queueMicrotask(function () {
         lengthPending = false;
-        setSpacerHeight();
+        // Also draws the rows in view: the view may be far down a list that was short a moment ago.
+        render();
         updateTools();
       });
     }

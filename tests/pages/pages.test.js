@@ -222,6 +222,10 @@ test('the list draws only the rows in view, however many messages there are', ()
   page.run('WS_AddMessage(' + JSON.stringify(msg({ id: 'last' })) + ')');
   assert.equal(cards(doc)[0], before);
   assert.equal(doc.getElementById('msgCount').textContent, '10001건');
+
+  // A refresh (a push arrived) leaves the view where it was, with its rows drawn.
+  page.run(refreshScript(Array.from({ length: 10001 }, (_, i) => msg({ id: String(i), title: `n${i}` }))));
+  assert.ok(titles(doc).includes('n5000'), titles(doc).join());
 });
 
 test('rows show a bounded excerpt of a long message; opening one shows all of it', () => {
