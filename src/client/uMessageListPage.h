@@ -3,6 +3,9 @@
 
 namespace nuvik {
 
+// Logged before a message's address is opened.
+inline constexpr const char* kLogGoUrl = "GO URL : ";
+
 // The test messages.
 inline constexpr const char* kTestUrlScheme = "http://";
 inline constexpr const char* kTestUrlPath = "/test";

@@ -146,6 +146,9 @@ std::string GetPageOption(const TfrmClient& client, std::string_view key) {
     if (key == kOptionLoginId) {
         return client.edLoginID;
     }
+    if (key == kOptionAlertStyle) {
+        return AlertStyleText(client.rgAlertStyle);
+    }
     return {};
 }
 
@@ -158,6 +161,12 @@ void SetPageOption(TfrmClient& client, std::string_view key, std::string_view va
         client.edEncoding = FieldText(value);
     } else if (key == kOptionSearchSoundFile) {
         client.btnSearchClick();
+    } else if (key == kOptionAlertStyle) {
+        const std::optional<TAlertStyle> style = ParseAlertStyle(value);
+        if (!style) {
+            throw EConvertError("'" + Displayed(value) + "' is not a valid alert style");
+        }
+        client.rgAlertStyle = *style;
     }
 }
 
