@@ -77,6 +77,9 @@ TExternalContainer& TPageWindow::CreateHost() {
             m_onLoaded();
         }
     });
+    if (m_onShowList) {
+        m_host->SetShowListHandler([this] { m_onShowList(); });
+    }
     gtk_box_pack_end(m_content, m_host->Widget(), TRUE, TRUE, 0);
     gtk_widget_show(m_host->Widget());
     Notify([](IPageWindowObserver& observer) { observer.PageCreated(); });
@@ -93,6 +96,14 @@ TExternalContainer& TPageWindow::EnsureHost() {
         m_host->Reload();
     }
     return *m_host;
+}
+
+void TPageWindow::SetShowListHandler(std::function<void()> handler) {
+    m_onShowList = std::move(handler);
+    if (m_host) {
+        m_host->SetShowListHandler(m_onShowList ? std::function<void()>([this] { m_onShowList(); })
+                                                : std::function<void()>());
+    }
 }
 
 void TPageWindow::LoadPage(const std::filesystem::path& file) {

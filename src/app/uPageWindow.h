@@ -60,6 +60,8 @@ public:
     void ReleaseHost();
     // Runs after every completed load of the window's page, whichever host loaded it.
     void SetLoadFinishedHandler(std::function<void()> handler) { m_onLoaded = std::move(handler); }
+    // Runs when the page follows the list address (see TExternalContainer), whichever host.
+    void SetShowListHandler(std::function<void()> handler);
 
     bool IsVisible() const;
     void SetKeepAbove(bool above);
@@ -85,6 +87,7 @@ private:
     std::filesystem::path m_pageFile;
     std::function<void()> m_onClose;
     std::function<void()> m_onLoaded;
+    std::function<void()> m_onShowList;
 };
 
 }  // namespace nuvik

@@ -15,6 +15,7 @@
 #include "uClientMain.h"
 #include "uClientWindowGtk.h"
 #include "uConnectivityGio.h"
+#include "uDesktopNotificationsGio.h"
 #include "uDialogsGtk.h"
 #include "uEngineRelease.h"
 #include "uExternalProxy.h"
@@ -78,6 +79,7 @@ private:
     PosixProcessLauncher m_launcher;
     GApplicationQuit m_quit;
     DesktopBrowser m_browser;
+    GioDesktopNotifications m_notifications;
     ReceiverBinding m_receiver;
     TExternalProxy m_external;
 

@@ -16,10 +16,11 @@
 #include "uClientPage.h"
 #include "uClientWindow.h"
 #include "uConnectivity.h"
+#include "uDesktopNotifications.h"
 #include "uDialogs.h"
 #include "uForms.h"
 #include "uHttpClient.h"
-#include "uMessageGrid.h"
+#include "uMessageAnnouncer.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -63,6 +64,8 @@ struct TClientPlatform {
     AppPaths Paths;
     std::filesystem::path ProgramFile;          // the running program, for the autostart entry
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
+    // The desktop's notification service; null where there is none (the popup is used).
+    IDesktopNotifications* Notifications = nullptr;
 };
 
 class TPageCallBatch;
@@ -91,6 +94,7 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
     std::string lblLoginID;
@@ -101,10 +105,6 @@ public:
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
 
-    // The list page: the message table and the two fields under it.
-    TMessageGrid grdMsg;
-    std::string lblMsgNo;
-    std::string memoContents;
     bool ManualLogout = false;
     bool ExitRequested = false;
 
@@ -157,6 +157,9 @@ public:
     void ReceptionFinished() override;
     void Timer4Timer();
     void Timer5Timer();
+    // Popup or desktop notification, or nothing in do-not-disturb; sound as the settings say.
+    void AnnounceNewMessages();
+    std::unique_ptr<TMessageAnnouncer> Announcer;
 
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
@@ -177,10 +180,6 @@ public:
     // The message list page.
     void ClearMessageTable();
     void RefreshMessageList();
-    void grdMsgClick();
-    // col, row: the cell under the pointer, -1 over none.
-    void grdMsgMouseMove(int col, int row);
-    void btnDelMsgClick();
     void btnListClick();
     // Test buttons.
     void Button1Click();
@@ -215,12 +214,8 @@ private:
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
 
     // Message list steps.
-    // Fills the table from the store, newest first, and adds the page's calls for the same list.
+    // Adds the page's calls that rebuild its list from the store, newest first.
     void FillMessageList(TPageCallBatch& batch);
-    void ClearTableModel();
-    void FillRow(int row, int position, std::shared_ptr<const TMessageItem> item);
-    void ShowRowDetails(int row);
-    void OpenRowAddress(int row);
 
     // Settings steps.
     void ReadSettingsFile();

@@ -67,7 +67,6 @@ TEST_F(PageRestore, RecreatedPageGetsLayoutStatusAndListButNoFirstLoadWork) {
     EXPECT_FALSE(Client->Timer3->Enabled());  // no second version check
     EXPECT_EQ(Fake(Client->Timer2).Starts, watchdogPeriods);
     EXPECT_EQ(Http.Requests.size() + Http.Downloads.size(), requests);
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "two");
 }
 
 TEST_F(PageRestore, LayoutFollowsNotebookAndSettingsReturnWhereTheyWould) {
@@ -112,13 +111,11 @@ TEST_F(PageRestore, HiddenListIsRebuiltOnlyWhenTheWindowShows) {
     Store("two");
     ASSERT_TRUE(Fake(Client->Timer4).Fire());
     EXPECT_TRUE(Page.Scripts.empty());
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "");
 
     Window.Visible = true;
     Client->FormShow();
     ASSERT_EQ(Page.Scripts.size(), 1u);
     EXPECT_NE(Page.Scripts[0].find(AddMessageScript("{\"title\":\"two\"}")), std::string::npos);
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "two");
     Client->FormShow();  // nothing changed since
     EXPECT_EQ(Page.Scripts.size(), 1u);
 }
