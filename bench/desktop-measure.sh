@@ -4,6 +4,11 @@
 # (client + WebKit processes) after start-up with its four windows and 10 s idle, and the time
 # from a push accepted by the server to the popup on screen; then, in the same run, the PSS of
 # four WebKitGTK views with the default settings loading the same pages (bench/default_views).
+# Between them, signed in: the tree with the web engine released (every window hidden, 60 s),
+# pushes and a tray double-click from the released state, the client window shown with 100
+# messages, intake of 25,000 messages with the window hidden and the tree holding them, and a
+# popup with four 1 MB messages stored. "Painted" is when a screenshot of the window first matches
+# the settled one (sampled as fast as screenshots allow; the sample count says how fine).
 #   tests/gui/virtual-session.sh --tray bench/desktop-measure.sh build/dev
 set -uo pipefail
 build_dir=$(cd "${1:-build/dev}" && pwd)
