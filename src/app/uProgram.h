@@ -22,6 +22,7 @@
 #include "uHttpClientCurl.h"
 #include "uMSG01.h"
 #include "uMain.h"
+#include "uMainLoopWaitGLib.h"
 #include "uMainThreadDispatcherGLib.h"
 #include "uProcessLauncherPosix.h"
 #include "uReceiverBinding.h"
@@ -64,6 +65,7 @@ private:
     CanberraSound m_sound;
     XdgAutostartEntry m_autostart;
     GioConnectivity m_connectivity;
+    GMainLoopWait m_wait;
     WebHelpersHttpClient m_http;
     PosixProcessLauncher m_launcher;
     GApplicationQuit m_quit;

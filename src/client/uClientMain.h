@@ -187,6 +187,10 @@ public:
 
     const TClientPlatform& Platform() const { return m_platform; }
 
+    // A sign-in or version request is waiting for its server (the main loop runs meanwhile);
+    // nothing starts another until it has ended.
+    bool RequestPending() const { return m_requestPending; }
+
 private:
     void WriteLogLine(std::string_view text) const;
     void SetLoginTimers(bool enabled);
@@ -198,7 +202,8 @@ private:
     // Sign-in steps.
     bool LoginFieldsFilled() const;
     void MarkSignedOut();
-    void HandleLoginReply(const std::string& reply, bool& result);
+    void HandleLoginReply(const HttpReply& reply, bool& result);
+    void ReportServerUnreachable(const std::string& reason);
     void CompleteSignIn(bool& result);
     void ActivateReceiver();
     void HandleLostConnection();
@@ -221,6 +226,21 @@ private:
     void ApplyPortSetting();
 
     TClientPlatform m_platform;
+    bool m_requestPending = false;
+    bool m_serverUnreachable = false;  // the last sign-in request got no reply at all
+};
+
+// Marks a request of the controller as pending for its lifetime.
+class TPendingRequest {
+public:
+    explicit TPendingRequest(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~TPendingRequest() { m_flag = m_before; }
+    TPendingRequest(const TPendingRequest&) = delete;
+    TPendingRequest& operator=(const TPendingRequest&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_before;
 };
 
 }  // namespace nuvik

@@ -58,6 +58,8 @@ std::string UpperCase(std::string_view text) {
 
 bool TfrmClient::ServerLogin(bool automatic) {
     bool result = false;
+    const TPendingRequest pending(m_requestPending);
+    m_serverUnreachable = false;
     try {
         m_platform.Window.SetBusyCursor(true);
         ManualLogout = false;
@@ -75,7 +77,7 @@ bool TfrmClient::ServerLogin(bool automatic) {
             url = ManualLoginUrl(edSvrIP, edLoginID, LoginInfo.Password, ip, edPort);
         }
         try {
-            HandleLoginReply(m_platform.Http.GetText(url), result);
+            HandleLoginReply(m_platform.Http.Get(url), result);
         } catch (const std::exception& e) {
             ShowLoginAlert(e.what() + std::string(kTextAskAdministrator));
         }
@@ -89,9 +91,13 @@ bool TfrmClient::ServerLogin(bool automatic) {
     return result;
 }
 
-void TfrmClient::HandleLoginReply(const std::string& reply, bool& result) {
+void TfrmClient::HandleLoginReply(const HttpReply& reply, bool& result) {
+    if (!reply.Replied) {
+        ReportServerUnreachable(reply.Reason);
+        return;
+    }
     TLoginMsgRec rec;
-    DecodeLoginReply(reply, rec);
+    DecodeLoginReply(reply.Text, rec);
     if (UpperCase(rec.ResultStatus) != kLoginReplySuccess) {
         ShowLoginAlert(kTextCheckCredentials);
         m_platform.Tray.SetOnlineState(kOnlineStateOff);
@@ -99,6 +105,14 @@ void TfrmClient::HandleLoginReply(const std::string& reply, bool& result) {
     }
     LoginInfo.SessionKey = rec.ResultKey;
     CompleteSignIn(result);
+}
+
+// A server that never answered did not refuse the ID or the password: say so, and log why.
+void TfrmClient::ReportServerUnreachable(const std::string& reason) {
+    m_serverUnreachable = true;
+    WriteLogLine(kLogNoReplyPrefix + edSvrIP + ": " + reason);
+    ShowLoginAlert(kTextServerUnreachable);
+    m_platform.Tray.SetOnlineState(kOnlineStateOff);
 }
 
 // The success steps, in order. From the moment result is true a later failure (a port that is
@@ -139,6 +153,11 @@ void TfrmClient::MarkSignedOut() {
 }
 
 void TfrmClient::btnLoginClick() {
+    if (m_requestPending) {
+        // Clicked again while the main loop runs during a request: that request goes on alone.
+        WriteLogLine(std::string(kLogRequestPending) + "sign-in action ignored");
+        return;
+    }
     try {
         ManualLogout = false;
         FailedLogin = {};
@@ -179,6 +198,11 @@ void TfrmClient::Timer2Timer() {
             m_platform.Application.Terminate();
             return;
         }
+        if (m_requestPending) {
+            // A tick while a request waits for its server is dropped, Timer2 stays stopped: the
+            // handler that made the request starts it again when the request has ended.
+            return;
+        }
         if (!m_platform.Connectivity.IsConnected()) {
             HandleLostConnection();
             return;
@@ -213,7 +237,16 @@ void TfrmClient::HandleLostConnection() {
 // start uses the automatic form.
 void TfrmClient::TryAutomaticSignIn() {
     ShowLoginAlert(kTextAutoSignIn);
+    const bool wasUnreachable = m_serverUnreachable;
     if (ServerLogin(false)) {
+        return;
+    }
+    if (m_serverUnreachable) {
+        // Nothing was refused: the pair is not remembered as failed, so the next tick tries
+        // again. The window comes up when the server is first found unreachable, not each time.
+        if (!wasUnreachable) {
+            ShowWindowIfHidden();
+        }
         return;
     }
     FailedLogin = {edLoginID, edPwd};

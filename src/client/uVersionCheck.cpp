@@ -72,6 +72,11 @@ std::filesystem::path TfrmClient::UpdaterPath() const {
 
 void TfrmClient::Timer3Timer() {
     Timer3->SetEnabled(false);
+    if (m_requestPending) {
+        // Due during a pending sign-in: the check comes one interval later.
+        Timer3->SetEnabled(true);
+        return;
+    }
     CheckVersion();
 }
 
@@ -93,6 +98,7 @@ bool TfrmClient::DownloadVersionFile() {
 }
 
 void TfrmClient::CheckVersion() {
+    const TPendingRequest pending(m_requestPending);
     SetLoginTimers(false);
     try {
         Notebook1 = TNotebookPage::tbLogin;

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -182,10 +183,24 @@ public:
 };
 
 // Sign-in replies are served in order (the last one repeats); downloads write VersionFile.
+// A reply text of kNoReply stands for a request that got no HTTP reply at all. OnRequest runs
+// inside each request, as events handled by the main loop during a real request would.
+inline constexpr const char* kNoReply = "<no reply>";
+
 class FakeHttp : public IHttpClient {
 public:
+    HttpReply Get(const std::string& url) override {
+        std::string text = GetText(url);
+        if (text == kNoReply) {
+            return HttpReply{false, "FAIL", "Connection refused"};
+        }
+        return HttpReply{true, std::move(text), {}};
+    }
     std::string GetText(const std::string& url) override {
         Requests.push_back(url);
+        if (OnRequest) {
+            OnRequest();
+        }
         if (Replies.size() > 1) {
             std::string reply = Replies.front();
             Replies.pop_front();
@@ -195,6 +210,9 @@ public:
     }
     bool DownloadToFile(const std::string& url, const std::filesystem::path& path) override {
         Downloads.push_back(url);
+        if (OnRequest) {
+            OnRequest();
+        }
         if (!VersionFile) {
             return false;
         }
@@ -203,6 +221,7 @@ public:
         return static_cast<bool>(out);
     }
     std::deque<std::string> Replies;
+    std::function<void()> OnRequest;
     std::vector<std::string> Requests;
     std::vector<std::string> Downloads;
     std::optional<std::string> VersionFile;
