@@ -140,9 +140,11 @@ int RunNuvik(int argc, char** argv) {
     // that a start without the bus finds it. Held until this function returns.
     TInstanceLock lock;
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(shell.App), nullptr, &error)) {
-        WriteLog(std::string("No session bus for the single-instance check: ") +
-                 (error ? error->message : ""));
+    const bool registered = g_application_register(G_APPLICATION(shell.App), nullptr, &error);
+    // Registration also succeeds without a bus, as an instance that nothing else can find.
+    if (!registered || g_application_get_dbus_connection(G_APPLICATION(shell.App)) == nullptr) {
+        WriteLog(std::string("No session bus for the single-instance check") +
+                 (error ? std::string(": ") + error->message : std::string()));
         g_clear_error(&error);
         const TLockResult locked = lock.Acquire(LockPathFromEnvironment());
         const TStartDecision decision =
@@ -155,9 +157,12 @@ int RunNuvik(int argc, char** argv) {
             g_object_unref(shell.App);
             return 0;
         }
-        g_application_set_flags(G_APPLICATION(shell.App),
-                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                               G_APPLICATION_NON_UNIQUE));
+        if (!registered) {
+            g_application_set_flags(
+                G_APPLICATION(shell.App),
+                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                               G_APPLICATION_NON_UNIQUE));
+        }
     } else if (!g_application_get_is_remote(G_APPLICATION(shell.App))) {
         lock.Acquire(LockPathFromEnvironment());
     }
