@@ -250,7 +250,9 @@ TransferOutcome Transfer(const std::string& url, const BodySink& sink, const Htt
         outcome.replied = outcome.replied || outcome.status != 0;
         outcome.sinkFailed = call.sinkFailed;
         if (outcome.code != CURLE_OK) {
-            outcome.error = call.sinkFailed   ? std::string("the reply could not be stored")
+            outcome.error = call.sinkFailed ? std::string("the reply could not be stored")
+                            : outcome.code == CURLE_ABORTED_BY_CALLBACK
+                                ? std::string("given up: the program is ending")
                             : errorText[0] != '\0' ? std::string(errorText)
                                                    : curl_easy_strerror(outcome.code);
             return outcome;
