@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,7 @@
 #include "uForms.h"
 #include "uHttpClient.h"
 #include "uMessageGrid.h"
+#include "uMessageHistory.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -89,6 +92,8 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    bool cbKeepMessages = false;  // keep the messages between runs
+    std::string edKeepDays;       // how many days kept messages live
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
     std::string lblLoginID;
@@ -98,6 +103,14 @@ public:
     TLoginInfo LoginInfo;
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
+
+    // Kept messages (on when the saved settings say so).
+    void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
+    void LoadKeptMessages();
+    // Removes the messages with this id from the list and from the kept messages.
+    void DeleteMessagesById(const std::string& msgId);
+    void ApplyKeepSetting();
+    bool KeepingMessages() const { return m_keepApplied; }
 
     // The list page: the message table and the two fields under it.
     TMessageGrid grdMsg;
@@ -208,11 +221,28 @@ private:
     void ShowRowDetails(int row);
     void OpenRowAddress(int row);
 
+    // Kept message steps.
+    TMessageHistory* OpenHistory();
+    void HistoryFailed(const std::exception& failure);
+    void NoteMovedAside();
+    void QueueKeepNotice(const std::string& text);
+    void ShowPendingKeepNotice();
+    void AskToDeleteKeptMessages();
+    void ReplaceListWithKept(std::vector<TJsonMsg> kept);
+
     // Settings steps.
     void ReadSettingsFile();
     void ApplyPortSetting();
 
     TClientPlatform m_platform;
+
+    // Kept messages.
+    bool m_keepApplied = false;    // the saved setting in effect
+    bool m_historyFailed = false;  // the file failed in this sign-in: in memory only until the next
+    std::unique_ptr<TMessageHistory> m_history;
+    std::optional<THistoryAccount> m_keptAccount;  // whose messages arrive now
+    std::string m_pendingKeepNotice;
+    std::set<std::string> m_toldKeepNotices;
 };
 
 }  // namespace nuvik

@@ -174,7 +174,7 @@ void TfrmClient::btnDelMsgClick() {
             // The placeholder row of an empty table stands for no message; its empty identifier
             // must not take messages that arrived since the table was drawn.
             if (grdMsg.Selection().IsRowSelected(row) && !grdMsg.Cell(colNo, row).empty()) {
-                MessageList.DeleteById(grdMsg.Cell(colMsgId, row));
+                DeleteMessagesById(grdMsg.Cell(colMsgId, row));
             }
         }
         RefreshMessageList();

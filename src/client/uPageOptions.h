@@ -17,6 +17,8 @@ inline constexpr const char* kOptionSoundFile = "soundFile";
 inline constexpr const char* kOptionHostUrl = "hostUrl";
 inline constexpr const char* kOptionPort = "port";
 inline constexpr const char* kOptionEncoding = "encoding";
+inline constexpr const char* kOptionKeepMessages = "isKeepMessage";
+inline constexpr const char* kOptionKeepDays = "keepMessageDays";
 
 inline constexpr const char* kCheckedText = "-1";
 inline constexpr const char* kUncheckedText = "0";

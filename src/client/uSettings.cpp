@@ -130,6 +130,9 @@ void TfrmClient::ReadSettingsFile() {
     edPort = read(kSectionServer, kKeyPort, "");
     edEncoding = read(kSectionServer, kKeyEncoding, kDefaultEncoding);
     LoginInfo.AppVersion = read(kSectionApplication, kKeyVersion, kDefaultAppVersion);
+    cbKeepMessages = ReadBoolSetting(read(kSectionOption, kKeyKeepMessages, "0"));
+    edKeepDays = read(kSectionOption, kKeyKeepDays, kDefaultKeepDaysText);
+    m_keepApplied = cbKeepMessages;
 }
 
 // The port goes to the receiver only after every key is read, so a bad Port loses nothing else.
@@ -159,10 +162,17 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionServer, kKeyServerIp, edSvrIP);
             ini.SetValue(kSectionServer, kKeyPort, edPort);
             ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
+            ini.SetValue(kSectionOption, kKeyKeepMessages, BoolSettingText(cbKeepMessages));
+            ini.SetValue(kSectionOption, kKeyKeepDays, edKeepDays);
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }
         WriteFileAtomically(file, ini.Text());
+    } catch (const std::exception&) {
+        LeaveTopmost();
+    }
+    try {
+        ApplyKeepSetting();
     } catch (const std::exception&) {
         LeaveTopmost();
     }
