@@ -137,10 +137,14 @@ void TMessageHistory::OpenFile() {
 
 void TMessageHistory::PrepareSchema() {
     // A damaged page may not show until it is read: check the whole file once at opening.
-    TSqliteStatement check = m_db.Prepare("PRAGMA quick_check");
-    if (!check.Step() || check.ColumnText(0) != "ok") {
-        const std::string detail(check.ColumnText(0));
-        throw ESqliteError(kCorruptCode, "database disk image is malformed: " + detail);
+    {
+        // Finished before the write below: an open read would make the write fail at once when
+        // another process has written meanwhile.
+        TSqliteStatement check = m_db.Prepare("PRAGMA quick_check");
+        if (!check.Step() || check.ColumnText(0) != "ok") {
+            const std::string detail(check.ColumnText(0));
+            throw ESqliteError(kCorruptCode, "database disk image is malformed: " + detail);
+        }
     }
     m_db.Exec("BEGIN IMMEDIATE");
     try {

@@ -8,9 +8,15 @@ namespace nuvik {
 
 namespace {
 
+// The text names the code too, so a log line tells a locked file from a full disk.
+std::string Described(int code, const std::string& detail) {
+    return detail + " (" + std::to_string(code) + ")";
+}
+
 [[noreturn]] void Throw(sqlite3* db, int rc) {
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     const std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw ESqliteError(db != nullptr ? sqlite3_extended_errcode(db) : rc, detail);
+    throw ESqliteError(code, Described(code, detail));
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ bool TSqliteStatement::Step() {
     const int code = sqlite3_extended_errcode(m_db);
     const std::string detail = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
-    throw ESqliteError(code, detail);
+    throw ESqliteError(code, Described(code, detail));
 }
 
 void TSqliteStatement::Run() {
