@@ -29,8 +29,11 @@
     { key: 'soundFile', id: 'optSoundFile', kind: 'text' },
     { key: 'isAlamSound', id: 'optSound', kind: 'check' },
     { key: 'isAutoRun', id: 'optAutoRun', kind: 'check' },
-    { key: 'isAutoLogin', id: 'optAutoLogin', kind: 'check' }
+    { key: 'isAutoLogin', id: 'optAutoLogin', kind: 'check' },
+    { key: 'isKeepMessage', id: 'optKeepMessages', kind: 'check' },
+    { key: 'keepMessageDays', id: 'optKeepDays', kind: 'text' }
   ];
+  var KEEP_DAYS_MAX = 36500;
 
   var TEXT = {
     enterId: 'ID 를 입력하세요.',
@@ -42,7 +45,8 @@
     removeLabel: function (title) { return '메시지 삭제: ' + title; },
     more: function (n) { return '이전 메시지 더 보기 (' + n + '건)'; },
     badPort: '포트는 1부터 ' + PORT_MAX + ' 사이의 숫자로 입력하세요.',
-    badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.'
+    badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.',
+    badKeepDays: '보관 기간은 1에서 36500 사이의 정수(일)로 입력하세요.'
   };
 
   function $(id) {
@@ -343,6 +347,12 @@
       setFieldError(TEXT.badKeepTime, keep);
       return false;
     }
+    var days = $('optKeepDays');
+    var d = days.value.trim();
+    if ($('optKeepMessages').checked && (!/^[0-9]+$/.test(d) || Number(d) < 1 || Number(d) > KEEP_DAYS_MAX)) {
+      setFieldError(TEXT.badKeepDays, days);
+      return false;
+    }
     setFieldError('', null);
     return true;
   }
@@ -353,7 +363,7 @@
       return input.checked ? TRUE_TEXT : FALSE_TEXT;
     }
     var value = input.value;
-    return option.key === 'port' || option.key === 'keepTimeAlam' ? value.trim() : value;
+    return option.key === 'port' || option.key === 'keepTimeAlam' || option.key === 'keepMessageDays' ? value.trim() : value;
   }
 
   function onSettingsSubmit(event) {

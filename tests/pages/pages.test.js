@@ -23,6 +23,7 @@ function fakeClient(handlers = {}) {
   const options = {
     hostUrl: 'notify.example.test', port: '1234', encoding: 'EUC-KR', keepTimeAlam: '5',
     soundFile: '/opt/nuvik/sounds/nuvik-alert.wav', isAlamSound: '-1', isAutoRun: '0', isAutoLogin: '0',
+    isKeepMessage: '0', keepMessageDays: '30',
   };
   const ext = { calls, options };
   for (const name of METHODS) {
@@ -328,6 +329,8 @@ test('settings show the client values and save every option before SaveOption', 
     ['SetOption', 'isAlamSound', '-1'],
     ['SetOption', 'isAutoRun', '-1'],
     ['SetOption', 'isAutoLogin', '0'],
+    ['SetOption', 'isKeepMessage', '0'],
+    ['SetOption', 'keepMessageDays', '30'],
     ['SaveOption'],
   ]);
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
@@ -353,6 +356,28 @@ test('settings that would fail later are refused, and a failing save stays open'
   assert.equal(callsOf(ext, 'SaveOption').length, 0);
   assert.deepEqual(visibleLayout(page.document), ['settingsLayout']);
   assert.equal(page.document.getElementById('statusLine').textContent, "'x' is not a valid boolean value");
+});
+
+test('the keep-messages switch and its lifetime reach the client; a bad lifetime is refused only when on', () => {
+  const ext = fakeClient();
+  ext.options.isKeepMessage = '-1';
+  ext.options.keepMessageDays = '7';
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  doc.getElementById('btnLoginSettings').click();
+  assert.equal(doc.getElementById('optKeepMessages').checked, true);
+  assert.equal(doc.getElementById('optKeepDays').value, '7');
+
+  doc.getElementById('optKeepDays').value = '0';
+  ext.calls.length = 0;
+  submit(doc, 'settingsForm');
+  assert.deepEqual(ext.calls, []);
+  assert.equal(doc.getElementById('optKeepDays').getAttribute('aria-invalid'), 'true');
+
+  doc.getElementById('optKeepMessages').checked = false;
+  submit(doc, 'settingsForm');
+  assert.deepEqual(callsOf(ext, 'SetOption').slice(-2), [['isKeepMessage', '0'], ['keepMessageDays', '0']]);
+  assert.equal(callsOf(ext, 'SaveOption').length, 1);
 });
 
 test('cancel and Esc leave the settings unsaved; a layout the client asks for meanwhile follows', () => {
