@@ -25,6 +25,17 @@ bool SameAccount(const THistoryAccount& a, const THistoryAccount& b) {
     return HistoryServerKey(a.Server) == HistoryServerKey(b.Server) && a.LoginId == b.LoginId;
 }
 
+// Damaged files moved aside hold kept messages too.
+void RemoveMovedAsideFiles(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + kCorruptFileInfix;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
+}
+
 }  // namespace
 
 int KeepDaysFromText(std::string_view text) {
@@ -194,6 +205,7 @@ void TfrmClient::AskToDeleteKeptMessages() {
     try {
         TMessageHistory history(file);
         history.DeleteAll();
+        RemoveMovedAsideFiles(file);
         WriteLogLine(kLogKeptDeleted);
     } catch (const std::exception& e) {
         WriteLogLine(kLogKeepFailed + std::string(e.what()) + " (" + file.string() + ")");

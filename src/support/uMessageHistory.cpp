@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSessionMember = "sessionId";
-constexpr const char* kCorruptSuffix = ".corrupt-";
 constexpr std::size_t kStampCapacity = 32;
 constexpr int kSchemaVersion = 1;
 constexpr int kCorruptCode = 11;  // SQLITE_CORRUPT, without pulling sqlite3.h into this module
@@ -178,9 +177,9 @@ void TMessageHistory::OpenOrMoveAside() {
 void TMessageHistory::MoveAside() {
     m_insert = {};
     m_db.Close();
-    fs::path aside = WithSuffix(m_file, kCorruptSuffix + StampNow());
+    fs::path aside = WithSuffix(m_file, kCorruptFileInfix + StampNow());
     for (int n = 2; fs::exists(aside); ++n) {
-        aside = WithSuffix(m_file, kCorruptSuffix + StampNow() + "-" + std::to_string(n));
+        aside = WithSuffix(m_file, kCorruptFileInfix + StampNow() + "-" + std::to_string(n));
     }
     fs::rename(m_file, aside);
     std::error_code ignored;

@@ -23,6 +23,8 @@
 namespace nuvik {
 
 inline constexpr const char* kHistoryFileName = "messages.db";
+// A damaged file is renamed to its name + this + a time stamp.
+inline constexpr const char* kCorruptFileInfix = ".corrupt-";
 inline constexpr int kDefaultKeepDays = 30;
 inline constexpr int kMaxKeepDays = 36500;
 inline constexpr int kMaxKeptMessages = 10000;

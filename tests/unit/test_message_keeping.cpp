@@ -131,6 +131,8 @@ TEST_F(KeepingTest, TurningItOffAsksWhetherToDeleteWhatIsKept) {
         SignIn();
         Client->MessageAccepted(Pushed("1", "t"));
         const std::int64_t before = StoredCount();
+        const fs::path aside = Paths.DataFolder / "messages.db.corrupt-20260101-000000";
+        std::ofstream(aside) << "old damaged file";
         Dialogs.Questions.clear();
         Dialogs.AnswerOk = answer;
 
@@ -139,6 +141,7 @@ TEST_F(KeepingTest, TurningItOffAsksWhetherToDeleteWhatIsKept) {
         ASSERT_EQ(Dialogs.Questions.size(), 1u);
         EXPECT_EQ(Dialogs.Questions[0].first, kTextAskDeleteKept);
         EXPECT_EQ(StoredCount(), answer ? 0 : before);
+        EXPECT_EQ(fs::exists(aside), !answer);  // a damaged file moved aside holds messages too
         EXPECT_NE(ReadSettings().find("KeepMessages=0"), std::string::npos);
 
         // Off: nothing more is written, and saving again asks nothing.
