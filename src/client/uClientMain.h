@@ -229,6 +229,7 @@ private:
     void ShowPendingKeepNotice();
     void AskToDeleteKeptMessages();
     void ReplaceListWithKept(std::vector<TJsonMsg> kept);
+    void PruneKept(TMessageHistory& history);
 
     // Settings steps.
     void ReadSettingsFile();
@@ -241,6 +242,7 @@ private:
     bool m_historyFailed = false;  // the file failed in this sign-in: in memory only until the next
     std::unique_ptr<TMessageHistory> m_history;
     std::optional<THistoryAccount> m_keptAccount;  // whose messages arrive now
+    int m_storedSincePrune = 0;
     std::string m_pendingKeepNotice;
     std::set<std::string> m_toldKeepNotices;
 };

@@ -119,6 +119,12 @@ void TfrmClient::StoreAcceptedMessage(const TJsonMsg& msg) noexcept {
         }
         if (TMessageHistory* history = OpenHistory()) {
             history->Store(*m_keptAccount, msg, NowSeconds());
+            // A long run stays within the cap too; pruning now and then keeps the cost of one
+            // message small.
+            if (++m_storedSincePrune >= kKeptPruneInterval) {
+                m_storedSincePrune = 0;
+                PruneKept(*history);
+            }
             NoteMovedAside();
         }
     } catch (const std::exception& e) {
@@ -142,8 +148,7 @@ void TfrmClient::LoadKeptMessages() {
     m_historyFailed = false;  // each sign-in tries the file again
     if (TMessageHistory* history = OpenHistory()) {
         try {
-            const int days = KeepDaysFromText(edKeepDays);
-            history->Prune(account, NowSeconds() - days * kSecondsPerDay, kMaxKeptMessages);
+            PruneKept(*history);
             if (!sameAccount) {
                 ReplaceListWithKept(history->Load(account));
             }
@@ -153,6 +158,11 @@ void TfrmClient::LoadKeptMessages() {
         }
     }
     ShowPendingKeepNotice();
+}
+
+void TfrmClient::PruneKept(TMessageHistory& history) {
+    const std::int64_t days = KeepDaysFromText(edKeepDays);
+    history.Prune(*m_keptAccount, NowSeconds() - days * kSecondsPerDay, kMaxKeptMessages);
 }
 
 void TfrmClient::ReplaceListWithKept(std::vector<TJsonMsg> kept) {

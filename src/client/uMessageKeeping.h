@@ -17,6 +17,8 @@ inline constexpr const char* kLogKeptLoaded = "보관된 메시지를 불러왔�
 inline constexpr const char* kLogKeptDeleted = "보관된 메시지를 모두 삭제했습니다.";
 
 inline constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+// Messages stored between two prunes within one sign-in.
+inline constexpr int kKeptPruneInterval = 500;
 
 // The KeepDays setting as a number of days: a whole number from 1 to kMaxKeepDays, anything else
 // (empty, letters, zero, too large) the default.

@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(KeepingTest, OffByDefaultWritesNothing) {
+TEST_F(KeepingTest, OffByDefaultWritesNothingUntilTurnedOn) {
     StartKeeping("0");
     EXPECT_FALSE(Client->KeepingMessages());
     SignIn();
@@ -78,6 +78,16 @@ TEST_F(KeepingTest, OffByDefaultWritesNothing) {
     EXPECT_FALSE(fs::exists(Paths.DataFolder));
     EXPECT_EQ(GetPageOption(*Client, kOptionKeepMessages), kUncheckedText);
     EXPECT_EQ(GetPageOption(*Client, kOptionKeepDays), "30");
+
+    // Turned on while signed in: the next message is kept, and the settings file says so.
+    SetPageOption(*Client, kOptionKeepMessages, "-1");
+    SetPageOption(*Client, kOptionKeepDays, "7");
+    Client->btnOkClick();
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    Client->MessageAccepted(Pushed("2", "kept"));
+    EXPECT_EQ(StoredCount(), 1);
+    EXPECT_NE(ReadSettings().find("KeepMessages=1"), std::string::npos);
+    EXPECT_NE(ReadSettings().find("KeepDays=7"), std::string::npos);
 }
 
 TEST_F(KeepingTest, AcceptedMessagesAreKeptBeforeThePopupAndComeBackAtTheNextSignIn) {
