@@ -1,8 +1,9 @@
 #!/bin/bash
 # Kept messages on a virtual desktop: with "메시지 보관" on, a burst of pushes, the program killed
 # with SIGKILL in the middle of a second burst, a restart and a sign-in typed into the page; every
-# message that reached the popup is in the list again, and the file is whole and private. Run
-# inside tests/gui/virtual-session.sh --tray.
+# message that reached the popup is in the list again, and the file is whole and private. Then the
+# switch turned off on the settings page: the question, the delete, nothing written afterwards.
+# Run inside tests/gui/virtual-session.sh --tray.
 #   e2e-keep.sh BUILD_DIR DEVSERVER_PROGRAM
 set -uo pipefail
 build_dir=$1
@@ -110,6 +111,29 @@ xdotool mousemove --window "$(tray_window)" 8 8 click --repeat 2 --delay 80 1
 check "the list shows again" "wait_for 5 visible frmClient"
 sleep 1
 shot kept-list
+
+# ---- turning the switch off asks whether to delete what is kept; OK deletes it
+client=$(window_of frmClient)
+xdotool mousemove --window "$client" 366 51 click 1  # 설정
+sleep 1
+# From the first field to the switch: server, port, encoding, display time, sound file, try-out,
+# sound, autostart, automatic sign-in.
+for _ in $(seq 1 9); do xdotool key Tab; sleep 0.1; done
+xdotool key space
+sleep 0.3
+shot keep-settings
+xdotool key Tab Return
+question() { [ -n "$(boxes 'ZR-Nuvik 3.0')" ]; }
+check "turning it off asks" "wait_for 5 question"
+shot keep-off-question
+dismiss_boxes 'ZR-Nuvik 3.0' >/dev/null
+nothing_kept() { [ -z "$(kept_titles)" ]; }
+check "OK deleted every kept message" "wait_for 5 nothing_kept"
+check "the setting is saved off" "grep -q '^KeepMessages=0' '$prog/Nuvik.ini'"
+wait_for 6 hidden frmMSG01
+code=$(push_title after-off)
+check "pushes still arrive ($code)" "[ '$code' = 200 ] && wait_for 5 visible frmMSG01"
+check "nothing is written when off" "nothing_kept"
 
 if [ "$failures" -ne 0 ]; then
     echo "[e2e] $failures check(s) failed; program output:"
