@@ -18,9 +18,11 @@
 #include "uClientPage.h"
 #include "uClientWindow.h"
 #include "uConnectivity.h"
+#include "uDesktopNotifications.h"
 #include "uDialogs.h"
 #include "uForms.h"
 #include "uHttpClient.h"
+#include "uMessageAnnouncer.h"
 #include "uMessageGrid.h"
 #include "uMessageHistory.h"
 #include "uMessageList.h"
@@ -66,6 +68,8 @@ struct TClientPlatform {
     AppPaths Paths;
     std::filesystem::path ProgramFile;          // the running program, for the autostart entry
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
+    // The desktop's notification service; null where there is none (the popup is used).
+    IDesktopNotifications* Notifications = nullptr;
 };
 
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
@@ -94,6 +98,7 @@ public:
     SharedText edEncoding;  // also read by the receiver's I/O thread
     bool cbKeepMessages = false;  // keep the messages between runs
     std::string edKeepDays;       // how many days kept messages live
+    TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
     std::string lblLoginID;
@@ -165,6 +170,9 @@ public:
     void ReceptionFinished() override;
     void Timer4Timer();
     void Timer5Timer();
+    // Popup or desktop notification, or nothing in do-not-disturb; sound as the settings say.
+    void AnnounceNewMessages();
+    std::unique_ptr<TMessageAnnouncer> Announcer;
 
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).

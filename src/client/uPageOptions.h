@@ -19,6 +19,8 @@ inline constexpr const char* kOptionPort = "port";
 inline constexpr const char* kOptionEncoding = "encoding";
 inline constexpr const char* kOptionKeepMessages = "isKeepMessage";
 inline constexpr const char* kOptionKeepDays = "keepMessageDays";
+// How a message is announced: "popup" or "desktop"; any other value fails the call.
+inline constexpr const char* kOptionAlertStyle = "alertStyle";
 
 inline constexpr const char* kCheckedText = "-1";
 inline constexpr const char* kUncheckedText = "0";

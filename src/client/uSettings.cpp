@@ -133,6 +133,8 @@ void TfrmClient::ReadSettingsFile() {
     cbKeepMessages = ReadBoolSetting(read(kSectionOption, kKeyKeepMessages, "0"));
     edKeepDays = read(kSectionOption, kKeyKeepDays, kDefaultKeepDaysText);
     m_keepApplied = cbKeepMessages;
+    rgAlertStyle = ParseAlertStyle(read(kSectionOption, kKeyAlertStyle, kAlertStylePopup))
+                       .value_or(TAlertStyle::Popup);
 }
 
 // The port goes to the receiver only after every key is read, so a bad Port loses nothing else.
@@ -164,6 +166,7 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
             ini.SetValue(kSectionOption, kKeyKeepMessages, BoolSettingText(cbKeepMessages));
             ini.SetValue(kSectionOption, kKeyKeepDays, edKeepDays);
+            ini.SetValue(kSectionOption, kKeyAlertStyle, AlertStyleText(rgAlertStyle));
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }

@@ -28,6 +28,8 @@ inline constexpr const char* kKeyVersion = "Version";
 // Keeping messages between runs (off when missing) and their lifetime in days.
 inline constexpr const char* kKeyKeepMessages = "KeepMessages";
 inline constexpr const char* kKeyKeepDays = "KeepDays";
+// How a message is announced: "popup" (also when absent or unknown) or "desktop".
+inline constexpr const char* kKeyAlertStyle = "AlertStyle";
 
 // Values used before any settings file exists.
 inline constexpr const char* kDefaultServerAddress = "127.0.0.1:8080";

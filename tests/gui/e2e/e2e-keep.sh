@@ -116,9 +116,26 @@ shot kept-list
 client=$(window_of frmClient)
 xdotool mousemove --window "$client" 366 51 click 1  # 설정
 sleep 1
-# From the first field to the switch: server, port, encoding, display time, sound file, try-out,
-# sound, autostart, automatic sign-in.
-for _ in $(seq 1 9); do xdotool key Tab; sleep 0.1; done
+# Focus starts on the first field; Tab walks the form's controls in page order (a radio group is
+# one stop) to the switch.
+tabs_to_switch() {
+    python3 - "$prog/resources/main.html" <<'PY'
+import re, sys
+form = open(sys.argv[1], encoding="utf-8").read().split('id="settingsForm"', 1)[1]
+stops, radios = [], set()
+for tag in re.findall(r"<(?:input|button|select|textarea)\b[^>]*>", form):
+    if " hidden" in tag:
+        continue
+    name = re.search(r'name="([^"]*)"', tag)
+    if 'type="radio"' in tag and name:
+        if name.group(1) in radios:
+            continue
+        radios.add(name.group(1))
+    stops.append(re.search(r'id="([^"]*)"', tag).group(1))
+print(stops.index("optKeepMessages") - stops.index("optHostUrl"))
+PY
+}
+for _ in $(seq 1 "$(tabs_to_switch)"); do xdotool key Tab; sleep 0.1; done
 xdotool key space
 sleep 0.3
 shot keep-settings
