@@ -41,7 +41,7 @@ if(NUVIK_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libgtk-3-0, libwebkit2gtk-4.1-0, libcanberra0, libdbusmenu-gtk3-4, libcurl4, libzip4, "
-      "libssl3, libglib2.0-0, ${NUVIK_FONT_DEPENDS}")
+      "libssl3, libglib2.0-0, libsqlite3-0, ${NUVIK_FONT_DEPENDS}")
   string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")

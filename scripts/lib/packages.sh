@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libsimpleini-dev libzip-dev libssl-dev
+  libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libsimpleini-dev libzip-dev libssl-dev libsqlite3-dev
 )
 # The desktop shell and its end-to-end tests under a virtual display.
 GUI_PACKAGES=(

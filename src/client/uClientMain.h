@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,7 @@
 #include "uForms.h"
 #include "uHttpClient.h"
 #include "uMessageAnnouncer.h"
+#include "uMessageHistory.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -92,6 +95,8 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    bool cbKeepMessages = false;  // keep the messages between runs
+    std::string edKeepDays;       // how many days kept messages live
     TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
@@ -102,6 +107,14 @@ public:
     TLoginInfo LoginInfo;
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
+
+    // Kept messages (on when the saved settings say so).
+    void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
+    void LoadKeptMessages();
+    // Removes the messages with this id from the list and from the kept messages.
+    void DeleteMessagesById(const std::string& msgId);
+    void ApplyKeepSetting();
+    bool KeepingMessages() const { return m_keepApplied; }
 
     bool ManualLogout = false;
     bool ExitRequested = false;
@@ -201,11 +214,30 @@ private:
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
 
+    // Kept message steps.
+    TMessageHistory* OpenHistory();
+    void HistoryFailed(const std::exception& failure);
+    void NoteMovedAside();
+    void QueueKeepNotice(const std::string& text);
+    void ShowPendingKeepNotice();
+    void AskToDeleteKeptMessages();
+    void ReplaceListWithKept(std::vector<TJsonMsg> kept);
+    void PruneKept(TMessageHistory& history);
+
     // Settings steps.
     void ReadSettingsFile();
     void ApplyPortSetting();
 
     TClientPlatform m_platform;
+
+    // Kept messages.
+    bool m_keepApplied = false;    // the saved setting in effect
+    bool m_historyFailed = false;  // the file failed in this sign-in: in memory only until the next
+    std::unique_ptr<TMessageHistory> m_history;
+    std::optional<THistoryAccount> m_keptAccount;  // whose messages arrive now
+    int m_storedSincePrune = 0;
+    std::string m_pendingKeepNotice;
+    std::set<std::string> m_toldKeepNotices;
 };
 
 }  // namespace nuvik

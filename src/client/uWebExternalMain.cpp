@@ -209,7 +209,7 @@ std::string TWebExternalMain::GetMessage() {
 }
 
 void TWebExternalMain::DelMessage(const std::string& msgId) {
-    m_client.MessageList.DeleteById(msgId);
+    m_client.DeleteMessagesById(msgId);
 }
 
 std::string TWebExternalMain::GetOption(const std::string& param) {

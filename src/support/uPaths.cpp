@@ -20,6 +20,7 @@ namespace {
 constexpr char AppFolderName[] = "nuvik";
 constexpr char LogFolderName[] = "logs";
 constexpr char TempFolderName[] = "Temp";
+constexpr char DataFolderName[] = "data";
 constexpr char ProbeFilePrefix[] = ".nuvik-write-probe-";
 constexpr std::size_t PasswdBufferSize = 16384;
 
@@ -116,6 +117,7 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
         paths.SettingsFolder = programFolder;
         paths.LogFolder = programFolder / LogFolderName;
         paths.TempFolder = programFolder / TempFolderName;
+        paths.DataFolder = programFolder / DataFolderName;
         return paths;
     }
     paths.SettingsFolder = XdgFolder(lookup, "XDG_CONFIG_HOME", ".config") / AppFolderName;
@@ -123,6 +125,8 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
                       AppFolderName / LogFolderName;
     paths.TempFolder =
         XdgFolder(lookup, "XDG_CACHE_HOME", ".cache") / AppFolderName / TempFolderName;
+    paths.DataFolder =
+        XdgFolder(lookup, "XDG_DATA_HOME", fs::path(".local") / "share") / AppFolderName;
     return paths;
 }
 

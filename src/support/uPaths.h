@@ -1,6 +1,6 @@
-// Where the program's files live. The settings file, "logs" and "Temp" sit beside the program when
-// its folder is writable; otherwise (a system-wide install) they go to the XDG folders. Resources
-// and the updater are always beside the program.
+// Where the program's files live. The settings file, "logs", "Temp" and "data" sit beside the
+// program when its folder is writable; otherwise (a system-wide install) they go to the XDG
+// folders. Resources and the updater are always beside the program.
 #pragma once
 
 #include <filesystem>
@@ -15,9 +15,11 @@ struct AppPaths {
     std::filesystem::path SettingsFolder;  // holds "Nuvik.ini"
     std::filesystem::path LogFolder;       // the "logs" folder
     std::filesystem::path TempFolder;      // the "Temp" folder
+    std::filesystem::path DataFolder;      // the user's kept data (the message history)
 
     std::filesystem::path SettingsFile() const { return SettingsFolder / "Nuvik.ini"; }
     std::filesystem::path ResourcesFolder() const { return ProgramFolder / "resources"; }
+    std::filesystem::path HistoryFile() const { return DataFolder / "messages.db"; }
 };
 
 // Reads an environment variable; empty optional when unset. Injectable for tests.
@@ -34,8 +36,8 @@ bool IsFolderWritable(const std::filesystem::path& folder);
 AppPaths ResolveAppPaths(const std::filesystem::path& programFolder, const EnvLookup& env = {});
 
 // The same decision with the writability of programFolder already known: beside the program when
-// besideProgram, else the XDG folders ($XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME, each
-// falling back to its default under $HOME when unset, empty or relative).
+// besideProgram, else the XDG folders ($XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME,
+// $XDG_DATA_HOME, each falling back to its default under $HOME when unset, empty or relative).
 AppPaths AppPathsFor(const std::filesystem::path& programFolder, bool besideProgram,
                      const EnvLookup& env = {});
 

@@ -36,7 +36,7 @@ grep -q " \./usr/bin/nuvik -> $folder/Nuvik$" "$scratch/contents" ||
 grep -q " \./opt/zr-nuvik/share" "$scratch/contents" && fail "share/ left in the program folder"
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libgtk-3-0 libwebkit2gtk-4.1-0 libcanberra0 libdbusmenu-gtk3-4 libcurl4 libzip4 \
+for needed in libgtk-3-0 libwebkit2gtk-4.1-0 libcanberra0 libdbusmenu-gtk3-4 libcurl4 libzip4 libsqlite3-0 \
     fonts-nanum; do
     case "$depends" in
     *"$needed"*) ;;

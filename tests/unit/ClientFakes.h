@@ -307,6 +307,7 @@ public:
         Paths.SettingsFolder = Paths.ProgramFolder;
         Paths.LogFolder = Paths.ProgramFolder / "logs";
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
+        Paths.DataFolder = Paths.ProgramFolder / "data";
         std::filesystem::create_directories(Paths.ProgramFolder);
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,

@@ -49,6 +49,7 @@ TEST(Paths, WritableProgramFolderKeepsEverythingBesideProgram) {
     EXPECT_EQ(paths.SettingsFile(), temp.Path() / "Nuvik.ini");
     EXPECT_EQ(paths.LogFolder, temp.Path() / "logs");
     EXPECT_EQ(paths.TempFolder, temp.Path() / "Temp");
+    EXPECT_EQ(paths.HistoryFile(), temp.Path() / "data" / "messages.db");
     EXPECT_EQ(paths.ResourcesFolder(), temp.Path() / "resources");
 }
 
@@ -61,6 +62,7 @@ TEST(Paths, UnwritableProgramFolderUsesXdgFolders) {
     EXPECT_EQ(paths.SettingsFile(), fs::path("/cfg/nuvik/Nuvik.ini"));
     EXPECT_EQ(paths.LogFolder, fs::path("/home/u/.local/state/nuvik/logs"));
     EXPECT_EQ(paths.TempFolder, fs::path("/home/u/.cache/nuvik/Temp"));
+    EXPECT_EQ(paths.HistoryFile(), fs::path("/home/u/.local/share/nuvik/messages.db"));
     // Resources never move.
     EXPECT_EQ(paths.ResourcesFolder(), missing / "resources");
 }
@@ -69,22 +71,23 @@ TEST(Paths, XdgVariablesFallBackToHomeDefaults) {
     struct Case {
         const char* name;
         std::optional<std::string> value;  // for each of the three XDG variables
-        fs::path settings, logs, temp;
+        fs::path settings, logs, temp, data;
     };
     const Case cases[] = {
-        {"set", "/x", "/x/nuvik", "/x/nuvik/logs", "/x/nuvik/Temp"},
+        {"set", "/x", "/x/nuvik", "/x/nuvik/logs", "/x/nuvik/Temp", "/x/nuvik"},
         {"unset", std::nullopt, "/home/u/.config/nuvik", "/home/u/.local/state/nuvik/logs",
-         "/home/u/.cache/nuvik/Temp"},
+         "/home/u/.cache/nuvik/Temp", "/home/u/.local/share/nuvik"},
         {"empty", "", "/home/u/.config/nuvik", "/home/u/.local/state/nuvik/logs",
-         "/home/u/.cache/nuvik/Temp"},
+         "/home/u/.cache/nuvik/Temp", "/home/u/.local/share/nuvik"},
         {"relative", "rel/dir", "/home/u/.config/nuvik", "/home/u/.local/state/nuvik/logs",
-         "/home/u/.cache/nuvik/Temp"},
+         "/home/u/.cache/nuvik/Temp", "/home/u/.local/share/nuvik"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<std::string, std::string> vars{{"HOME", "/home/u"}};
         if (c.value) {
-            for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            for (const char* name :
+                 {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
                 vars[name] = *c.value;
             }
         }
@@ -93,6 +96,7 @@ TEST(Paths, XdgVariablesFallBackToHomeDefaults) {
         EXPECT_EQ(paths.SettingsFolder, c.settings);
         EXPECT_EQ(paths.LogFolder, c.logs);
         EXPECT_EQ(paths.TempFolder, c.temp);
+        EXPECT_EQ(paths.DataFolder, c.data);
     }
 }
 
@@ -103,6 +107,7 @@ TEST(Paths, UnusableHomeStillGivesAbsoluteFolders) {
         EXPECT_TRUE(paths.SettingsFolder.is_absolute());
         EXPECT_TRUE(paths.LogFolder.is_absolute());
         EXPECT_TRUE(paths.TempFolder.is_absolute());
+        EXPECT_TRUE(paths.DataFolder.is_absolute());
     }
 }
 
