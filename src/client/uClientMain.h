@@ -198,6 +198,8 @@ private:
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+    bool UpdaterUsable() const;
+    void NoteUpdatesFromPackageManager(const std::string& publishedVersion);
 
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
@@ -213,6 +215,7 @@ private:
     void ApplyPortSetting();
 
     TClientPlatform m_platform;
+    bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
 };
 
 }  // namespace nuvik

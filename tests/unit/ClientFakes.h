@@ -256,6 +256,11 @@ public:
         Paths.LogFolder = Paths.ProgramFolder / "logs";
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
         std::filesystem::create_directories(Paths.ProgramFolder);
+        BuildClient();
+    }
+
+    // (Re)builds the controller on the fakes with the current Paths.
+    void BuildClient() {
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
