@@ -9,8 +9,9 @@ BUILD_PACKAGES=(
 GUI_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
 )
+# dpkg-dev and lintian build and check the Debian package.
 GUI_TEST_PACKAGES=(
-  dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
+  dpkg-dev lintian xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
