@@ -2,14 +2,15 @@
 # A package install in use, on a throw-away desktop: the program signs in on its own from settings
 # in the user's XDG folders while the server publishes a newer version. The program folder is the
 # package manager's, so there is no update question, the log says once where updates come from,
-# and a push is still delivered. Run inside tests/gui/virtual-session.sh, as any user.
+# and a push is still delivered. Run on a display with a session bus, as any user: inside
+# tests/gui/virtual-session.sh, or with the user's own HOME and XDG folders.
 #   installed-session.sh PROGRAM DEVSERVER_PROGRAM
 set -uo pipefail
 program=$1
 devserver=$2
-scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
-settings="$XDG_CONFIG_HOME/nuvik/Nuvik.ini"
-logs="$XDG_STATE_HOME/nuvik/logs"
+scratch=${NUVIK_E2E_SCRATCH:-$(mktemp -d "${TMPDIR:-/tmp}/nuvik-installed.XXXXXX")}
+settings="${XDG_CONFIG_HOME:-$HOME/.config}/nuvik/Nuvik.ini"
+logs="${XDG_STATE_HOME:-$HOME/.local/state}/nuvik/logs"
 readonly kSignedIn='SERVER 활성화에 성공하였습니다.'
 readonly kPackageNote='Version 3.0.1 is published; this installation is updated through the package manager'
 readonly kQuestionTitle='업데이트 확인'
