@@ -351,9 +351,18 @@ TEST(Updater, ClientThatDoesNotEndStopsTheUpdate) {
 }
 
 TEST(Updater, FolderThatIsNotWritableMeansThePackageManagerUpdates) {
-    UpdateScene scene;
-    scene.Env().IsWritable = [](const fs::path&) { return false; };
-    ExpectUntouched(scene, UpdateFailure::PackageManaged);
+    {
+        SCOPED_TRACE("not writable");
+        UpdateScene scene;
+        scene.Env().IsWritable = [](const fs::path&) { return false; };
+        ExpectUntouched(scene, UpdateFailure::PackageManaged);
+    }
+    {
+        SCOPED_TRACE("a system install, writable as root");
+        UpdateScene scene;
+        scene.Env().Paths.ProgramFolderReadOnly = true;
+        ExpectUntouched(scene, UpdateFailure::PackageManaged);
+    }
 }
 
 // The update that holds the folder ends the client and starts it again when it is done; a second

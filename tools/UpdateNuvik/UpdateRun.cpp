@@ -158,7 +158,8 @@ StepResult UpdateRun::RunSteps(const UpdateRequest& request) {
     }
     const fs::path& program = m_env.Paths.ProgramFolder;
     Report(UpdateStep::CheckFolder, 0);
-    if (!m_env.IsWritable(program)) {
+    // A system install is the package manager's even where this process could write it (root).
+    if (m_env.Paths.ProgramFolderReadOnly || !m_env.IsWritable(program)) {
         return StepError{UpdateFailure::PackageManaged,
                          program.string() +
                              " is not writable: updates come from the package "
