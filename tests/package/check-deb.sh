@@ -88,7 +88,7 @@ fi
 # ---- the unpacked program in use (its folder is read-only to it: a system install). An updater
 # beside it, as earlier packages had, must not bring the question back.
 cp "$build/tools/UpdateNuvik/UpdateNuvik" "$root$folder/" || fail "cannot add the updater"
-if ! sh "$virtual_session" bash "$here/installed-session.sh" "$root$folder/Nuvik" \
+if ! bash "$virtual_session" bash "$here/installed-session.sh" "$root$folder/Nuvik" \
     "$build/tools/nuvik-devserver/nuvik-devserver"; then
     fail "the unpacked program did not work as installed"
 fi
