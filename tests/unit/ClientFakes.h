@@ -303,6 +303,7 @@ public:
         Paths.LogFolder = Paths.ProgramFolder / "logs";
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
         std::filesystem::create_directories(Paths.ProgramFolder);
+        m_notifications = notifications ? notifications : &Notifications;
         BuildClient();
     }
 
@@ -311,8 +312,7 @@ public:
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); },
-            notifications ? notifications : &Notifications});
+            [this](std::string_view line) { Log.emplace_back(line); }, m_notifications});
     }
 
     void WriteSettings(const std::string& text) const {
@@ -355,6 +355,9 @@ public:
     FakeDesktopNotifications Notifications;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
+
+private:
+    IDesktopNotifications* m_notifications = nullptr;
 };
 
 }  // namespace nuvik::test
