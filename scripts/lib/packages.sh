@@ -10,8 +10,10 @@ GUI_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
   fonts-noto-color-emoji
 )
+# The GUI and package tests: a virtual desktop and its tools; dpkg-dev and lintian build and check
+# the Debian package.
 GUI_TEST_PACKAGES=(
-  dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
+  dpkg-dev lintian xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
   xclip dunst
 )
 # The dev preset builds the tests and benchmarks too, so even configuring it needs these.

@@ -13,7 +13,7 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
         m_platform.Log = [](std::string_view text) { WriteLog(text); };
     }
     // Design defaults, kept until a settings file says otherwise.
-    edSoundNm = DefaultSoundFile(m_platform.Paths.ProgramFolder).string();
+    edSoundNm = DefaultSoundFile(m_platform.Paths.ResourcesFolder()).string();
     edSec = kDefaultAlertTime;
     edSvrIP = kDefaultServerAddress;
     edPort = kDefaultPort;

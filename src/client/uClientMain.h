@@ -210,6 +210,8 @@ private:
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+    bool UpdaterUsable() const;
+    void NoteUpdatesFromPackageManager(const std::string& publishedVersion);
 
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
@@ -238,6 +240,7 @@ private:
     int m_storedSincePrune = 0;
     std::string m_pendingKeepNotice;
     std::set<std::string> m_toldKeepNotices;
+    bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
 };
 
 }  // namespace nuvik

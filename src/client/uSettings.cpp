@@ -29,8 +29,8 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path DefaultSoundFile(const std::filesystem::path& programFolder) {
-    return programFolder / "resources" / "sounds" / kDefaultSoundFileName;
+std::filesystem::path DefaultSoundFile(const std::filesystem::path& resourcesFolder) {
+    return resourcesFolder / "sounds" / kDefaultSoundFileName;
 }
 
 std::string CutSettingValue(std::string_view value) {

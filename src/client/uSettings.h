@@ -48,8 +48,8 @@ inline constexpr int kMaxPort = 65535;
 
 inline constexpr const char* kSoundFileFilter = "wav|*.wav";
 
-// The program's own arrival sound under resources/sounds/.
-std::filesystem::path DefaultSoundFile(const std::filesystem::path& programFolder);
+// The program's own arrival sound in the "sounds" folder of its resources.
+std::filesystem::path DefaultSoundFile(const std::filesystem::path& resourcesFolder);
 
 // value cut to kMaxSettingValueLength bytes, never inside a UTF-8 sequence.
 std::string CutSettingValue(std::string_view value);

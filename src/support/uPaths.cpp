@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char AppFolderName[] = "nuvik";
+constexpr char SharedDataFolderName[] = "share";
 constexpr char LogFolderName[] = "logs";
 constexpr char TempFolderName[] = "Temp";
 constexpr char DataFolderName[] = "data";
@@ -113,6 +114,7 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
     const EnvLookup lookup = env ? env : EnvLookup(RealEnvironment);
     AppPaths paths;
     paths.ProgramFolder = programFolder;
+    paths.ProgramFolderReadOnly = !besideProgram;
     if (besideProgram) {
         paths.SettingsFolder = programFolder;
         paths.LogFolder = programFolder / LogFolderName;
@@ -130,7 +132,25 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
     return paths;
 }
 
+fs::path SystemResourcesFolder(const fs::path& programFolder) {
+    fs::path folder = programFolder.lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path();  // a trailing separator
+    }
+    return folder.parent_path().parent_path() / SharedDataFolderName / kPackageFolderName;
+}
+
 AppPaths ResolveAppPaths(const fs::path& programFolder, const EnvLookup& env) {
+    std::error_code error;
+    if (!fs::is_directory(programFolder / kResourcesFolderName, error)) {
+        const fs::path shared = SystemResourcesFolder(programFolder);
+        if (fs::is_directory(shared, error)) {
+            // Files that the package manager owns are never written, even by root.
+            AppPaths paths = AppPathsFor(programFolder, false, env);
+            paths.SharedResources = shared;
+            return paths;
+        }
+    }
     return AppPathsFor(programFolder, IsFolderWritable(programFolder), env);
 }
 

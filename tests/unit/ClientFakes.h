@@ -309,11 +309,16 @@ public:
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
         Paths.DataFolder = Paths.ProgramFolder / "data";
         std::filesystem::create_directories(Paths.ProgramFolder);
+        m_notifications = notifications ? notifications : &Notifications;
+        BuildClient();
+    }
+
+    // (Re)builds the controller on the fakes with the current Paths.
+    void BuildClient() {
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); },
-            notifications ? notifications : &Notifications});
+            [this](std::string_view line) { Log.emplace_back(line); }, m_notifications});
     }
 
     void WriteSettings(const std::string& text) const {
@@ -356,6 +361,9 @@ public:
     FakeDesktopNotifications Notifications;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
+
+private:
+    IDesktopNotifications* m_notifications = nullptr;
 };
 
 }  // namespace nuvik::test
