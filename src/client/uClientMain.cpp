@@ -13,11 +13,12 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
         m_platform.Log = [](std::string_view text) { WriteLog(text); };
     }
     // Design defaults, kept until a settings file says otherwise.
-    edSoundNm = DefaultSoundFile(m_platform.Paths.ProgramFolder).string();
+    edSoundNm = DefaultSoundFile(m_platform.Paths.ResourcesFolder()).string();
     edSec = kDefaultAlertTime;
     edSvrIP = kDefaultServerAddress;
     edPort = kDefaultPort;
     edEncoding = std::string(kDefaultEncoding);
+    edKeepDays = kDefaultKeepDaysText;
 
     ITimerFactory& timers = m_platform.Timers;
     Timer1 = timers.CreateTimer(kTimer1Interval, [this] { Timer1Timer(); });
@@ -74,6 +75,8 @@ void TfrmClient::ReceptionStarted() {
 
 void TfrmClient::MessageAccepted(TJsonMsg msg) {
     try {
+        // Kept before anything shows it: a message the popup showed survives a kill.
+        StoreAcceptedMessage(msg);
         MessageList.AddJsonMsg(msg);
         Announcer->MessageArrived();
         // Already running timers keep their period: messages within one second share one
@@ -113,6 +116,7 @@ void TfrmClient::Timer5Timer() {
     } catch (const std::exception&) {
         LeaveTopmost();
     }
+    ShowPendingKeepNotice();
 }
 
 namespace {

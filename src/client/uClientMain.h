@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,7 @@
 #include "uForms.h"
 #include "uHttpClient.h"
 #include "uMessageAnnouncer.h"
-#include "uMessageGrid.h"
+#include "uMessageHistory.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -93,6 +95,8 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    bool cbKeepMessages = false;  // keep the messages between runs
+    std::string edKeepDays;       // how many days kept messages live
     TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
@@ -104,10 +108,14 @@ public:
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
 
-    // The list page: the message table and the two fields under it.
-    TMessageGrid grdMsg;
-    std::string lblMsgNo;
-    std::string memoContents;
+    // Kept messages (on when the saved settings say so).
+    void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
+    void LoadKeptMessages();
+    // Removes the messages with this id from the list and from the kept messages.
+    void DeleteMessagesById(const std::string& msgId);
+    void ApplyKeepSetting();
+    bool KeepingMessages() const { return m_keepApplied; }
+
     bool ManualLogout = false;
     bool ExitRequested = false;
 
@@ -173,10 +181,6 @@ public:
     // The message list page.
     void ClearMessageTable();
     void RefreshMessageList();
-    void grdMsgClick();
-    // col, row: the cell under the pointer, -1 over none.
-    void grdMsgMouseMove(int col, int row);
-    void btnDelMsgClick();
     void btnListClick();
     // Test buttons.
     void Button1Click();
@@ -211,15 +215,21 @@ private:
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+    bool UpdaterUsable() const;
+    void NoteUpdatesFromPackageManager(const std::string& publishedVersion);
 
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
 
-    // Message list steps.
-    void ClearTableModel();
-    void FillRow(int row, int position, TMessageItem& item);
-    void ShowRowDetails(int row);
-    void OpenRowAddress(int row);
+    // Kept message steps.
+    TMessageHistory* OpenHistory();
+    void HistoryFailed(const std::exception& failure);
+    void NoteMovedAside();
+    void QueueKeepNotice(const std::string& text);
+    void ShowPendingKeepNotice();
+    void AskToDeleteKeptMessages();
+    void ReplaceListWithKept(std::vector<TJsonMsg> kept);
+    void PruneKept(TMessageHistory& history);
 
     // Settings steps.
     void ReadSettingsFile();
@@ -228,6 +238,16 @@ private:
     TClientPlatform m_platform;
     bool m_requestPending = false;
     bool m_serverUnreachable = false;  // the last sign-in request got no reply at all
+
+    // Kept messages.
+    bool m_keepApplied = false;    // the saved setting in effect
+    bool m_historyFailed = false;  // the file failed in this sign-in: in memory only until the next
+    std::unique_ptr<TMessageHistory> m_history;
+    std::optional<THistoryAccount> m_keptAccount;  // whose messages arrive now
+    int m_storedSincePrune = 0;
+    std::string m_pendingKeepNotice;
+    std::set<std::string> m_toldKeepNotices;
+    bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
 };
 
 // Marks a request of the controller as pending for its lifetime.

@@ -128,6 +128,7 @@ void TfrmClient::CompleteSignIn(bool& result) {
     Notebook1 = TNotebookPage::tbList;
     PageShowListLayout();
     SaveSettings();
+    LoadKeptMessages();
     ActivateReceiver();
     if (m_platform.Window.IsVisible()) {
         m_platform.Window.Hide();

@@ -21,18 +21,20 @@ struct TTextOption {
     std::string TfrmClient::*Field;
 };
 
-constexpr std::array<TCheckOption, 3> kCheckOptions = {{
+constexpr std::array<TCheckOption, 4> kCheckOptions = {{
     {kOptionAutoRun, &TfrmClient::cbWinAuto},
     {kOptionAutoLogin, &TfrmClient::cbAutoLog},
     {kOptionAlarmSound, &TfrmClient::cbSound},
+    {kOptionKeepMessages, &TfrmClient::cbKeepMessages},
 }};
 
 // "encoding" is not in the table: its field is shared with the receiver's thread.
-constexpr std::array<TTextOption, 4> kTextOptions = {{
+constexpr std::array<TTextOption, 5> kTextOptions = {{
     {kOptionKeepTime, &TfrmClient::edSec},
     {kOptionSoundFile, &TfrmClient::edSoundNm},
     {kOptionHostUrl, &TfrmClient::edSvrIP},
     {kOptionPort, &TfrmClient::edPort},
+    {kOptionKeepDays, &TfrmClient::edKeepDays},
 }};
 
 const TCheckOption* FindCheck(std::string_view key) {
@@ -143,6 +145,9 @@ std::string GetPageOption(const TfrmClient& client, std::string_view key) {
     if (key == kOptionEncoding) {
         return client.edEncoding.get();
     }
+    if (key == kOptionLoginId) {
+        return client.edLoginID;
+    }
     if (key == kOptionAlertStyle) {
         return AlertStyleText(client.rgAlertStyle);
     }
@@ -156,6 +161,8 @@ void SetPageOption(TfrmClient& client, std::string_view key, std::string_view va
         client.*(text->Field) = FieldText(value);
     } else if (key == kOptionEncoding) {
         client.edEncoding = FieldText(value);
+    } else if (key == kOptionSearchSoundFile) {
+        client.btnSearchClick();
     } else if (key == kOptionAlertStyle) {
         const std::optional<TAlertStyle> style = ParseAlertStyle(value);
         if (!style) {

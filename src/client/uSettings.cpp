@@ -29,8 +29,8 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path DefaultSoundFile(const std::filesystem::path& programFolder) {
-    return programFolder / "resources" / "sounds" / kDefaultSoundFileName;
+std::filesystem::path DefaultSoundFile(const std::filesystem::path& resourcesFolder) {
+    return resourcesFolder / "sounds" / kDefaultSoundFileName;
 }
 
 std::string CutSettingValue(std::string_view value) {
@@ -130,6 +130,9 @@ void TfrmClient::ReadSettingsFile() {
     edPort = read(kSectionServer, kKeyPort, "");
     edEncoding = read(kSectionServer, kKeyEncoding, kDefaultEncoding);
     LoginInfo.AppVersion = read(kSectionApplication, kKeyVersion, kDefaultAppVersion);
+    cbKeepMessages = ReadBoolSetting(read(kSectionOption, kKeyKeepMessages, "0"));
+    edKeepDays = read(kSectionOption, kKeyKeepDays, kDefaultKeepDaysText);
+    m_keepApplied = cbKeepMessages;
     rgAlertStyle = ParseAlertStyle(read(kSectionOption, kKeyAlertStyle, kAlertStylePopup))
                        .value_or(TAlertStyle::Popup);
 }
@@ -161,11 +164,18 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionServer, kKeyServerIp, edSvrIP);
             ini.SetValue(kSectionServer, kKeyPort, edPort);
             ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
+            ini.SetValue(kSectionOption, kKeyKeepMessages, BoolSettingText(cbKeepMessages));
+            ini.SetValue(kSectionOption, kKeyKeepDays, edKeepDays);
             ini.SetValue(kSectionOption, kKeyAlertStyle, AlertStyleText(rgAlertStyle));
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }
         WriteFileAtomically(file, ini.Text());
+    } catch (const std::exception&) {
+        LeaveTopmost();
+    }
+    try {
+        ApplyKeepSetting();
     } catch (const std::exception&) {
         LeaveTopmost();
     }

@@ -25,6 +25,9 @@ inline constexpr const char* kKeyServerIp = "ServerIP";
 inline constexpr const char* kKeyPort = "Port";
 inline constexpr const char* kKeyEncoding = "Encoding";
 inline constexpr const char* kKeyVersion = "Version";
+// Keeping messages between runs (off when missing) and their lifetime in days.
+inline constexpr const char* kKeyKeepMessages = "KeepMessages";
+inline constexpr const char* kKeyKeepDays = "KeepDays";
 // How a message is announced: "popup" (also when absent or unknown) or "desktop".
 inline constexpr const char* kKeyAlertStyle = "AlertStyle";
 
@@ -34,6 +37,7 @@ inline constexpr const char* kDefaultPort = "1234";
 inline constexpr const char* kDefaultAlertTime = "5";
 inline constexpr const char* kDefaultEncoding = "EUC-KR";
 inline constexpr const char* kDefaultSoundFileName = "nuvik-alert.wav";
+inline constexpr const char* kDefaultKeepDaysText = "30";
 // Version assumed when an existing file has no Version key.
 inline constexpr const char* kDefaultAppVersion = "3.0.0";
 
@@ -44,8 +48,8 @@ inline constexpr int kMaxPort = 65535;
 
 inline constexpr const char* kSoundFileFilter = "wav|*.wav";
 
-// The program's own arrival sound under resources/sounds/.
-std::filesystem::path DefaultSoundFile(const std::filesystem::path& programFolder);
+// The program's own arrival sound in the "sounds" folder of its resources.
+std::filesystem::path DefaultSoundFile(const std::filesystem::path& resourcesFolder);
 
 // value cut to kMaxSettingValueLength bytes, never inside a UTF-8 sequence.
 std::string CutSettingValue(std::string_view value);

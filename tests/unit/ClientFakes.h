@@ -153,7 +153,12 @@ public:
 class FakeSound : public ISoundPlayer {
 public:
     void PlayFile(const std::string& path) override { Played.push_back(path); }
+    std::string TryPlayFile(const std::string& path) override {
+        PlayFile(path);
+        return DeviceFailure;
+    }
     std::vector<std::string> Played;
+    std::string DeviceFailure;  // what TryPlayFile reports; empty: it plays
 };
 
 class FakeAutostart : public IAutostartEntry {
@@ -321,12 +326,18 @@ public:
         Paths.SettingsFolder = Paths.ProgramFolder;
         Paths.LogFolder = Paths.ProgramFolder / "logs";
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
+        Paths.DataFolder = Paths.ProgramFolder / "data";
         std::filesystem::create_directories(Paths.ProgramFolder);
+        m_notifications = notifications ? notifications : &Notifications;
+        BuildClient();
+    }
+
+    // (Re)builds the controller on the fakes with the current Paths.
+    void BuildClient() {
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); },
-            notifications ? notifications : &Notifications});
+            [this](std::string_view line) { Log.emplace_back(line); }, m_notifications});
     }
 
     void WriteSettings(const std::string& text) const {
@@ -369,6 +380,9 @@ public:
     FakeDesktopNotifications Notifications;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
+
+private:
+    IDesktopNotifications* m_notifications = nullptr;
 };
 
 }  // namespace nuvik::test
