@@ -98,6 +98,7 @@ void TfrmClient::Timer3Timer() {
 }
 
 bool TfrmClient::DownloadVersionFile() {
+    const TPendingRequest pending(m_requestPending);
     try {
         if (!m_platform.Connectivity.IsConnected()) {
             return false;
@@ -115,7 +116,6 @@ bool TfrmClient::DownloadVersionFile() {
 }
 
 void TfrmClient::CheckVersion() {
-    const TPendingRequest pending(m_requestPending);
     SetLoginTimers(false);
     try {
         Notebook1 = TNotebookPage::tbLogin;

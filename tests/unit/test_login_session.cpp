@@ -270,6 +270,17 @@ TEST_F(LoginSession, NothingStartsASecondRequestWhileOneIsPending) {
     EXPECT_EQ(Http.Downloads.size(), 1u);
 }
 
+TEST_F(LoginSession, NoSignInWhileTheVersionCheckWaitsForItsServer) {
+    EnterCredentials("kim", "pw", true);
+    Http.Replies = {kSuccessReply};
+    Http.OnRequest = [&] { Client->btnLoginClick(); };
+    Client->CheckVersion();
+    EXPECT_EQ(Http.Downloads.size(), 1u);
+    EXPECT_TRUE(Http.Requests.empty());
+    EXPECT_FALSE(Client->RequestPending());
+    EXPECT_TRUE(Client->Timer2->Enabled());  // the check restarts the watchdog as before
+}
+
 TEST_F(LoginSession, PortInUseAfterSuccessStillCountsAsSignedIn) {
     Receiver.ActivateError = "Could not bind socket. Address and port are already in use.";
     EnterCredentials("kim", "pw", true);
