@@ -96,6 +96,11 @@ void TfrmClient::HandleLoginReply(const HttpReply& reply, bool& result) {
         ReportServerUnreachable(reply.Reason);
         return;
     }
+    if (!reply.Reason.empty()) {
+        // A reply that could not be used (a redirect to another host): the texts stay, the log
+        // says why.
+        WriteLogLine("Sign-in: " + reply.Reason);
+    }
     TLoginMsgRec rec;
     DecodeLoginReply(reply.Text, rec);
     if (UpperCase(rec.ResultStatus) != kLoginReplySuccess) {
