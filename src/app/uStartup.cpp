@@ -8,11 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <exception>
-#include <memory>
 
 #include "uDialogs.h"
 #include "uDialogsGtk.h"
@@ -121,6 +121,22 @@ std::filesystem::path LockPathFromEnvironment() {
                             display ? display : "", ::getuid());
 }
 
+// No session bus decides which instance runs: the lock file does. False when another instance
+// runs and the user has been told.
+bool ClaimWithoutBus(TInstanceLock& lock, int& argc, char**& argv) {
+    const TLockResult locked = lock.Acquire(LockPathFromEnvironment());
+    const TStartDecision decision =
+        DecideStartWithoutBus(locked, lock.Reason(), std::vector<std::string>(argv, argv + argc));
+    if (!decision.LogLine.empty()) {
+        WriteLog(decision.LogLine);
+    }
+    if (decision.Action != TStartAction::TellAlreadyRunning) {
+        return true;
+    }
+    ShowAlreadyRunning(argc, argv);
+    return false;
+}
+
 }  // namespace
 
 int RunNuvik(int argc, char** argv) {
@@ -134,9 +150,9 @@ int RunNuvik(int argc, char** argv) {
     g_signal_connect(shell.App, "command-line", G_CALLBACK(OnCommandLine), &shell);
 
     // Registering decides which instance this is; the name on the session bus is claimed
-    // atomically and goes away with the process, however it ends.
-    // Without a session bus a lock file keeps the rule; the instance on the bus holds it too, so
-    // that a start without the bus finds it. Held until this function returns.
+    // atomically and goes away with the process, however it ends. Without a session bus a lock
+    // file keeps the rule; the instance on the bus holds it too, so that a start without the bus
+    // finds it. Held until this function returns.
     TInstanceLock lock;
     GError* error = nullptr;
     const bool registered = g_application_register(G_APPLICATION(shell.App), nullptr, &error);
@@ -145,14 +161,7 @@ int RunNuvik(int argc, char** argv) {
         WriteLog(std::string("No session bus for the single-instance check") +
                  (error ? std::string(": ") + error->message : std::string()));
         g_clear_error(&error);
-        const TLockResult locked = lock.Acquire(LockPathFromEnvironment());
-        const TStartDecision decision =
-            DecideStartWithoutBus(locked, lock.Reason(), std::vector<std::string>(argv, argv + argc));
-        if (!decision.LogLine.empty()) {
-            WriteLog(decision.LogLine);
-        }
-        if (decision.Action == TStartAction::TellAlreadyRunning) {
-            ShowAlreadyRunning(argc, argv);
+        if (!ClaimWithoutBus(lock, argc, argv)) {
             g_object_unref(shell.App);
             return 0;
         }
