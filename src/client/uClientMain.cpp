@@ -26,6 +26,10 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
     Timer3 = timers.CreateTimer(kTimer3Interval, [this] { Timer3Timer(); });
     Timer4 = timers.CreateTimer(kTimer4Interval, [this] { Timer4Timer(); });
     Timer5 = timers.CreateTimer(kTimer5Interval, [this] { Timer5Timer(); });
+    LoginSoon = timers.CreateTimer(kLoginSoonInterval, [this] {
+        LoginSoon->SetEnabled(false);
+        btnLoginClick();
+    });
 
     Announcer = std::make_unique<TMessageAnnouncer>(
         m_platform.Popup, m_platform.Notifications,

@@ -45,6 +45,7 @@ inline constexpr auto kTimer2Interval = 10000ms;  // reconnect and automatic sig
 inline constexpr auto kTimer3Interval = 2000ms;   // version check after the page has loaded
 inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
 inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
+inline constexpr auto kLoginSoonInterval = 0ms;  // a page's sign-in, once its call has returned
 inline constexpr int kWindowMargin = 2;
 
 // Everything the controller reaches outside itself.
@@ -124,6 +125,9 @@ public:
     std::unique_ptr<ITimer> Timer3;
     std::unique_ptr<ITimer> Timer4;
     std::unique_ptr<ITimer> Timer5;
+    // Runs the sign-in action a page asked for once the page's call has returned: the page's web
+    // process (shared by every page) must not wait out a slow server.
+    std::unique_ptr<ITimer> LoginSoon;
 
     // Settings.
     void FormCreate();

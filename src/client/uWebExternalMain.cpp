@@ -160,7 +160,7 @@ std::string TWebExternalMain::Login(const std::string& loginId, const std::strin
     }
     m_client.edLoginID = FieldText(loginId);
     m_client.edPwd = FieldText(password);
-    m_client.btnLoginClick();
+    m_client.LoginSoon->SetEnabled(true);
     return {};
 }
 

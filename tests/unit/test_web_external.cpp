@@ -165,6 +165,10 @@ TEST_F(WebExternal, LoginRunsTheSignInOnlyFromTheClientPage) {
 
     EXPECT_EQ(Call("Login", {"lee", "pw"}, TFormId::frmClient), "");
     EXPECT_EQ(Client->edLoginID, "lee");
+    // The call returns first; the sign-in runs right after, from the main loop.
+    EXPECT_TRUE(Http.Requests.empty());
+    ASSERT_TRUE(test::Fake(Client->LoginSoon).Fire());
+    EXPECT_FALSE(Client->LoginSoon->Enabled());
     EXPECT_EQ(Http.Requests.size(), 1u);
     EXPECT_TRUE(Receiver.Listening);
     EXPECT_THAT(Page.Scripts, ::testing::Contains("WS_ShowListLayout()"));
