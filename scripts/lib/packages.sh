@@ -14,6 +14,7 @@ GUI_TEST_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
+  locales
 )
 
 # ensure_packages PKG...: installs those not installed yet (apt-get update first).

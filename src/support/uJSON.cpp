@@ -1,7 +1,7 @@
 #include "uJSON.h"
 
 #include <locale.h>
-#include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,8 @@ JSONBoolean g_falseValue(false);
 JSONNull g_nullValue;
 
 constexpr const char* kHexDigits = "0123456789ABCDEF";
+// Sign, the 309 integer digits of the largest double, the point and two decimals, with room.
+constexpr std::size_t kMaxFixedDoubleChars = 400;
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -86,7 +88,7 @@ std::string_view TrimBlanks(std::string_view s) {
 std::int32_t HexValue(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);
     }
     std::string_view rest = upper;
     if (!rest.empty() && rest.front() == '$')
@@ -285,7 +287,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
                 out += '/';
                 break;
             default:
-                if (std::isalnum(byte) || (c != '\0' && std::strchr("@!$'()*-._", c) != nullptr)) {
+                if (IsAsciiAlnum(c) || (c != '\0' && std::strchr("@!$'()*-._", c) != nullptr)) {
                     out += c;
                 } else {
                     appendUnit(byte);
@@ -759,11 +761,12 @@ ValuePtr JSONDouble::duplicate() const {
 }
 
 std::string JSONDouble::toText() const {
-    // At least one integer digit, no grouping, exactly two decimals; a negative value that rounds
-    // to zero shows no sign.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", m_value);
-    std::string text = buffer;
+    // At least one integer digit, no grouping, exactly two decimals, a "." whatever the desktop's
+    // locale; a negative value that rounds to zero shows no sign.
+    char buffer[kMaxFixedDoubleChars];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, m_value, std::chars_format::fixed, 2);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0.00");
     if (text == "-0.00") {
         text = "0.00";
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "uJSON.h"
@@ -17,7 +18,7 @@ std::string ParseError(std::string_view text) {
     try {
         Parse(text);
     } catch (const ParseException& e) {
-        return e.what();
+        return e.Message();
     }
     return "";
 }
@@ -144,6 +145,36 @@ TEST(JsonParse, ErrorTextNamesThePositionAndSource) {
     EXPECT_EQ(message,
               "Expected a \":\" after a key at character 7 of {a %d} pr\xC3\xB3ximo a : "
               "aracter 7 \n\r erro no caracter : 7");
+}
+
+TEST(JsonParse, ErrorTextKeepsEveryByteOfTheSource) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* prefix;
+        int position;
+    };
+    const Case cases[] = {
+        {"{\"a\":1 \0 \"b\":2}"s, "Expected a \",\" or \"}\"", 9},
+        {"{\"a\":\"x\0y\"}"s, "Unterminated string", 9},
+        {"\0{}"s, "A TJSONObject must begin with \"{\"", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::string where = " at character " + std::to_string(c.position) + " of " + c.text;
+        const std::string expected = c.prefix + where + " pr\xC3\xB3ximo a : " +
+                                     where.substr(static_cast<std::size_t>(c.position) - 1, 10) +
+                                     "\n\r erro no caracter : " + std::to_string(c.position);
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const ParseException& e) {
+            EXPECT_EQ(e.Message(), expected);
+            EXPECT_EQ(ErrorMessage(e), expected);  // what loggers and boxes show
+            EXPECT_LT(std::string(e.what()).size(), expected.size());  // a C string stops at NUL
+        }
+    }
+    EXPECT_EQ(ErrorMessage(std::runtime_error("plain")), "plain");
 }
 
 TEST(JsonParse, DeepNestingFailsInsteadOfOverflowing) {
