@@ -208,7 +208,9 @@ std::string TWebExternalMain::GetMessage() {
 }
 
 void TWebExternalMain::DelMessage(const std::string& msgId) {
-    m_client.MessageList.DeleteById(msgId);
+    // The page names a message by the id it was given, which for a number is the number as
+    // received, not MsgId's two-decimal text.
+    m_client.MessageList.DeleteByPageId(msgId);
 }
 
 std::string TWebExternalMain::GetOption(const std::string& param) {

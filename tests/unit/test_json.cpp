@@ -279,6 +279,42 @@ TEST(JsonSerialise, LargeObjectWithRepeatedNamesPrintsFirstValue) {
     EXPECT_NE(out.find("\"K3\":3}"), std::string::npos) << out;
 }
 
+TEST(JsonSerialise, NumbersAsWrittenKeepTokensThatAreJsonNumbers) {
+    struct Case {
+        const char* word;     // the value as the server wrote it
+        const char* written;  // what toTextAsWritten gives for it
+    };
+    const Case cases[] = {
+        {"3.14159", "3.14159"},
+        {"12345678901", "12345678901"},
+        {"7", "7"},
+        {"-0", "-0"},
+        {"1E5", "1E5"},
+        {"-2.50e-3", "-2.50e-3"},
+        {"2147483648", "2147483648"},
+        // Not strict JSON: the model's own text, which always is.
+        {"0x1F", "31"},
+        {"-0x1F", "-31"},
+        {"017", "17"},
+        {"+5", "5"},
+        {".5", "\"0.50\""},
+        {"1.", "\"1.00\""},
+        {"1e400", "\"1e400\""},
+        {"'15.5'", "\"15.5\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto root = Parse(std::string("{v:") + c.word + "}");
+        EXPECT_EQ(root->toTextAsWritten(), std::string("{\"v\":") + c.written + "}");
+    }
+    const auto nested = Parse("{id:15.5, a:[1.50, {b:2.0}, 0x10]}");
+    EXPECT_EQ(nested->toTextAsWritten(), R"({"id":15.5,"a":[1.50,{"b":2.0},16]})");
+    // The model's own texts are unchanged.
+    EXPECT_EQ(nested->toText(), R"({"id":"15.50","a":["1.50",{"b":"2.00"},16]})");
+    EXPECT_EQ(nested->getText("id"), "\"15.50\"");
+    EXPECT_EQ(nested->getText("a"), R"(["1.50",{"b":"2.00"},16])");
+}
+
 TEST(JsonValues, NumbersBooleansStringsAndNull) {
     EXPECT_EQ(JSONDouble(-0.001).toText(), "\"0.00\"");
     EXPECT_EQ(JSONDouble(1234567.891).toText(), "\"1234567.89\"");
