@@ -163,6 +163,7 @@ TEST_F(MessageListPage, ClickShowsDetailsAndOpensOnlyWebAddressesFromTheLinkColu
         {"  HTTPS://example.org/b \t",
          {"HTTPS://example.org/b"},
          {"GO URL : HTTPS://example.org/b"}},
+        {"www.example.org/c", {"http://www.example.org/c"}, {"GO URL : www.example.org/c"}},
         {"null", {}, {}},
         {"   ", {}, {}},
         {"", {}, {}},
