@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uApplication.h"
 #include "uAutostart.h"
@@ -64,6 +65,9 @@ struct TClientPlatform {
     std::filesystem::path ProgramFile;          // the running program, for the autostart entry
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
 };
+
+class TIniFile;
+struct TSettingsFileRead;
 
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
 
@@ -209,10 +213,16 @@ private:
     void OpenRowAddress(int row);
 
     // Settings steps.
-    void ReadSettingsFile();
+    void ReadSettingsFile(const TIniFile& ini);
     void ApplyPortSetting();
+    void TellSettingsNotRead(const TSettingsFileRead& file);
+    void TellSettingsNotSaved(const std::string& detail);
+    void KeepDamagedSettingsFile(const std::string& bytes);
+    // ShowMsgBox, but each text only the first time.
+    void ShowMsgBoxOnce(const std::string& text);
 
     TClientPlatform m_platform;
+    std::vector<std::string> m_toldOnce;  // texts ShowMsgBoxOnce has shown
 };
 
 }  // namespace nuvik
