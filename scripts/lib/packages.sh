@@ -11,10 +11,22 @@ GUI_PACKAGES=(
 )
 GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
+  dunst
+)
+# The dev preset builds the tests and benchmarks too, so even configuring it needs these.
+DEV_PRESET_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
+  "${DEV_PRESET_PACKAGES[@]}" nodejs
   locales
+)
+# scripts/run: curl for the port checks; with --check the virtual desktop and its window checks.
+RUN_PACKAGES=(
+  curl
+)
+RUN_CHECK_PACKAGES=(
+  xvfb dbus openbox tint2 xdotool x11-utils python3
 )
 
 # ensure_packages PKG...: installs those not installed yet (apt-get update first).
