@@ -8,10 +8,11 @@ BUILD_PACKAGES=(
 # The desktop shell and its end-to-end tests under a virtual display.
 GUI_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
+  fonts-noto-color-emoji
 )
 GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
-  dunst
+  xclip dunst
 )
 # The dev preset builds the tests and benchmarks too, so even configuring it needs these.
 DEV_PRESET_PACKAGES=(

@@ -4,6 +4,7 @@
 
 #include "uErrors.h"
 #include "uLog.h"
+#include "uTrayToolTip.h"
 #include "uWorkArea.h"
 
 namespace nuvik {
@@ -157,7 +158,9 @@ void TfrmAlert::SetOnlineState(const std::string& state) {
     m_onlineState = state;
     // Any other text leaves the picture as it is.
     if (m_tray && (state == kOnlineStateOn || state == kOnlineStateOff)) {
-        m_tray->SetOnline(state == kOnlineStateOn);
+        const bool online = state == kOnlineStateOn;
+        m_tray->SetOnline(online);
+        m_tray->SetToolTip(TrayToolTipText(online, online && m_loginId ? m_loginId() : ""));
     }
 }
 
