@@ -49,7 +49,8 @@ inline constexpr const char* kSoundFileFilter = "wav|*.wav";
 // What the user is told when the settings file is of no use; the file's path follows.
 inline constexpr const char* kTextSettingsUnreadable =
     "설정 파일을 읽을 수 없어 기본 설정으로 시작합니다.\n";
-inline constexpr const char* kTextSettingsDamaged = "설정 파일이 손상되어 일부 설정만 읽었습니다.\n";
+inline constexpr const char* kTextSettingsDamaged =
+    "설정 파일이 손상되어 일부 설정만 읽었습니다.\n";
 inline constexpr const char* kTextSettingsNotSaved = "설정을 저장할 수 없습니다.\n";
 // Log lines; the details follow.
 inline constexpr const char* kLogSettingsNotRead = "Settings file not read: ";

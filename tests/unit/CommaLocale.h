@@ -3,9 +3,9 @@
 // is built with localedef in a folder of the test's own (LOCPATH points at it).
 #pragma once
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <filesystem>
 #include <locale>
 #include <optional>

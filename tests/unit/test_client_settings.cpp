@@ -209,11 +209,9 @@ TEST_P(UnusableSettingsFile, OneLogLineOneBoxWithThePathAndNoSilentSave) {
         EXPECT_TRUE(reread.Dialogs.Informations.empty());
     } else {
         ASSERT_EQ(Log.size(), 2u);  // each refused save is logged, the box comes once
-        EXPECT_EQ(Log[0].rfind(std::string(kLogSettingsNotSaved) + "Unable to read " + path, 0),
-                  0u)
+        EXPECT_EQ(Log[0].rfind(std::string(kLogSettingsNotSaved) + "Unable to read " + path, 0), 0u)
             << Log[0];
-        EXPECT_EQ(Dialogs.Informations,
-                  std::vector<std::string>{kTextSettingsNotSaved + path});
+        EXPECT_EQ(Dialogs.Informations, std::vector<std::string>{kTextSettingsNotSaved + path});
         EXPECT_FALSE(Window.Topmost);
     }
 }
@@ -228,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "cut off inside its last line", true, false},
         UnusableFileCase{"Binary",
                          [](const std::filesystem::path& file) {
-                             std::ofstream(file, std::ios::binary)
-                                 << "[Login]\nLoginID=kim\n" << std::string(64, '\0');
+                             std::ofstream(file, std::ios::binary) << "[Login]\nLoginID=kim\n"
+                                                                   << std::string(64, '\0');
                          },
                          "binary data in it", true, false},
         UnusableFileCase{"OverTheSizeLimit",
@@ -238,11 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                              std::filesystem::resize_file(file, TIniFile::kMaxFileBytes + 1);
                          },
                          "larger than 16777216 bytes", false, false},
-        UnusableFileCase{"AFolderInItsPlace",
-                         [](const std::filesystem::path& file) {
-                             std::filesystem::create_directory(file);
-                         },
-                         "a folder is in its place", false, false},
+        UnusableFileCase{
+            "AFolderInItsPlace",
+            [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+            "a folder is in its place", false, false},
         UnusableFileCase{"NoPermission",
                          [](const std::filesystem::path& file) {
                              std::ofstream(file, std::ios::binary) << kWholeFile;

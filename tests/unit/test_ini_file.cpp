@@ -77,7 +77,7 @@ TEST(IniFile, DamageIsBinaryDataOrALastLineCutOff) {
         {"[Login]\nLoginID=kim", ""},  // no line break at the end, but a whole line
         {"[Login]\r\nLoginID=kim\r\n", ""},
         {"[Login]\nLoginID=\xEA\xB9\x80\n", ""},  // UTF-8
-        {"[Login]\nLoginID=\xB1\xE8\n", ""},       // a Korean code page: text all the same
+        {"[Login]\nLoginID=\xB1\xE8\n", ""},      // a Korean code page: text all the same
         {"; note\nodd line\n[Login]\n; last", ""},
         {"LoginI", ""},  // outside any section the line means nothing anyway
         {"[Login]\nLoginID=kim\n[Sta", cutOff},

@@ -196,10 +196,9 @@ std::string MessageViewScript() {
 
 // What the page makes of a message's id: [String(id), the page's idText(id)].
 std::vector<std::string> PageIdsOf(NodeScriptRunner& node, const std::string& jsonText) {
-    const std::string script = MessageViewScript() +
-                               ";\nvar got = null; WS_AddMessage = function (m) { got = m; };\n" +
-                               AddMessageScript(jsonText) +
-                               ";\n[String(got.id), Nuvik.message.idText(got.id)]";
+    const std::string script =
+        MessageViewScript() + ";\nvar got = null; WS_AddMessage = function (m) { got = m; };\n" +
+        AddMessageScript(jsonText) + ";\n[String(got.id), Nuvik.message.idText(got.id)]";
     const NodeRun run = node.Run(script);
     std::vector<std::string> ids;
     if (!run.Ran || !run.Error.empty()) {
