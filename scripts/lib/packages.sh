@@ -22,6 +22,7 @@ DEV_PRESET_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEV_PRESET_PACKAGES[@]}" nodejs
+  locales
 )
 # scripts/run: curl for the port checks; with --check the virtual desktop and its window checks.
 RUN_PACKAGES=(

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uApplication.h"
 #include "uAutostart.h"
@@ -71,6 +72,9 @@ struct TClientPlatform {
     IDesktopNotifications* Notifications = nullptr;
 };
 
+class TIniFile;
+struct TSettingsFileRead;
+
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
 
 struct TLabel {
@@ -111,8 +115,9 @@ public:
     // Kept messages (on when the saved settings say so).
     void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
     void LoadKeptMessages();
-    // Removes the messages with this id from the list and from the kept messages.
-    void DeleteMessagesById(const std::string& msgId);
+    // Removes the messages a page names by this id (see TMessageList::DeleteByPageId) from the
+    // list and from the kept messages.
+    void DeleteMessagesById(const std::string& pageId);
     void ApplyKeepSetting();
     bool KeepingMessages() const { return m_keepApplied; }
 
@@ -227,8 +232,13 @@ private:
     void PruneKept(TMessageHistory& history);
 
     // Settings steps.
-    void ReadSettingsFile();
+    void ReadSettingsFile(const TIniFile& ini);
     void ApplyPortSetting();
+    void TellSettingsNotRead(const TSettingsFileRead& file);
+    void TellSettingsNotSaved(const std::string& detail);
+    void KeepDamagedSettingsFile(const std::string& bytes);
+    // ShowMsgBox, but each text only the first time.
+    void ShowMsgBoxOnce(const std::string& text);
 
     TClientPlatform m_platform;
 
@@ -241,6 +251,7 @@ private:
     std::string m_pendingKeepNotice;
     std::set<std::string> m_toldKeepNotices;
     bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
+    std::vector<std::string> m_toldOnce;  // texts ShowMsgBoxOnce has shown
 };
 
 }  // namespace nuvik

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "uClientMain.h"
+#include "uErrors.h"
 #include "uLog.h"
 #include "uSettings.h"
 #include "uWebHelpers.h"
@@ -77,7 +78,7 @@ bool TfrmClient::ServerLogin(bool automatic) {
         try {
             HandleLoginReply(m_platform.Http.GetText(url), result);
         } catch (const std::exception& e) {
-            ShowLoginAlert(e.what() + std::string(kTextAskAdministrator));
+            ShowLoginAlert(ErrorMessage(e) + std::string(kTextAskAdministrator));
         }
     } catch (const std::exception&) {
         result = false;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "uText.h"
 #include "uUtf8.h"
 
 namespace nuvik {
@@ -13,7 +14,7 @@ namespace {
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);  // never the locale's rules: "euc-kr" must match in every language
     }
     return upper;
 }
