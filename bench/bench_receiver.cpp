@@ -114,7 +114,7 @@ public:
 struct ReceiverRig {
     explicit ReceiverRig(int port, nuvik::ReceiverOptions options = {})
         : Port(port),
-          Receiver(Dispatcher, Sink, SessionKey, Encoding, options, [this](std::string_view line) {
+          Receiver(Dispatcher, Sink, SessionKey, Encoding, options, [this](std::string_view line, nuvik::LogKind) {
               Connects += line.find(" Connection from ") != std::string_view::npos;
           }) {
         Receiver.SetPort(port);
