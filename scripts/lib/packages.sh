@@ -13,7 +13,7 @@ GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs iproute2
 )
 
 # ensure_packages PKG...: installs those not installed yet (apt-get update first).
