@@ -246,7 +246,6 @@ void MessageReceiver::IdTCPServerConnect(ReceiverConnection& connection) {
 }
 
 asio::awaitable<void> MessageReceiver::IdTCPServerExecute(ReceiverConnection& connection) {
-    PostToMain([](ReceptionSink& sink) { CallSink([&] { sink.ReceptionStarted(); }); });
     std::optional<TJsonMsg> accepted;
     bool failed = false;
     try {
@@ -328,10 +327,13 @@ void MessageReceiver::LogNotUnderstood(const ReceiverConnection& connection,
     }
 }
 
-// Everything a connection ends with reaches the main thread as one task. A store that fails to
-// take the message counts as a failed reception.
+// A connection reaches the main thread as one task, once it has been read: the timers stop and
+// start again around the hand-over as they would around the whole reception, without a main-loop
+// wake-up for its start (which also kept connections that stay open from holding the watchdog
+// off). A store that fails to take the message counts as a failed reception.
 void MessageReceiver::PostOutcome(std::optional<TJsonMsg> accepted, bool failed) {
     PostToMain([accepted = std::move(accepted), failed](ReceptionSink& sink) mutable {
+        CallSink([&] { sink.ReceptionStarted(); });
         const bool stored =
             !accepted || CallSink([&] { sink.MessageAccepted(std::move(*accepted)); });
         if (failed || !stored) {

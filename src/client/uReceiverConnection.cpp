@@ -72,6 +72,10 @@ void ReceiverConnection::ArmTimer(const ReceiveLimits& limits) {
     const auto deadline = m_acceptedAt + limits.Deadline;
     const auto idleEnd = std::chrono::steady_clock::now() + limits.IdleTimeout;
     const bool deadlineFirst = deadline <= idleEnd;
+    if (deadlineFirst && m_timerArmed && m_timer.expiry() == deadline) {
+        return;  // already waiting for the deadline, which no byte moves
+    }
+    m_timerArmed = true;
     // Re-arming cancels the previous wait; a wait that had already completed is recognised by
     // the expiry having moved into the future again.
     m_timer.expires_at(deadlineFirst ? deadline : idleEnd);

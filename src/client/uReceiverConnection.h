@@ -77,6 +77,7 @@ private:
     std::uint64_t m_sequence;
     std::chrono::steady_clock::time_point m_acceptedAt;
     std::optional<ReceiveFailure> m_closedFor;
+    bool m_timerArmed = false;
 };
 
 // The peer's dotted address; empty when it cannot be had.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -118,6 +119,12 @@ std::string FormatLogStamp(const std::tm& t) {
 }
 
 std::string EscapeControls(std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < FirstPrintable;
+    });
+    if (control == text.end()) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     char hex[5];
@@ -166,10 +173,16 @@ bool LogWriter::WriteLine(std::string_view text, LogKind kind) {
     // The clock is read twice: the file takes the first date, the line the second time, so a
     // line written across midnight may carry the next day's stamp in the previous day's file.
     const fs::path file = folder / (LogFilePrefix + FormatLogDate(m_clock()) + LogFileSuffix);
-    if (!StillCurrent(file) && !OpenFile(folder, file)) {
+    if ((m_fd < 0 || file != m_path) && !OpenFile(folder, file)) {
         return false;
     }
-    const std::string stamp = FormatLogStamp(m_clock()) + '\t';
+    // Whether someone moved or deleted the file is looked at once a second, not for every line.
+    std::string stamp = FormatLogStamp(m_clock());
+    if (stamp != m_checkedAt && !StillCurrent(file) && !OpenFile(folder, file)) {
+        return false;
+    }
+    m_checkedAt = stamp;
+    stamp += '\t';
     std::string line = stamp + EscapeControls(text) + LineEnd;
     if (kind == LogKind::MessageText && m_size + line.size() > m_limits.DailyMessageTextCap) {
         if (m_capNotedFor != m_path && Append(stamp + CapNoteLine(m_limits.DailyMessageTextCap) + LineEnd)) {
@@ -240,6 +253,7 @@ void LogWriter::CloseFile() {
     }
     m_fd = -1;
     m_path.clear();
+    m_checkedAt.clear();
 }
 
 void WriteLog(std::string_view text, LogKind kind) {

@@ -89,6 +89,7 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::uintmax_t m_size = 0;
+    std::string m_checkedAt;  // the stamp of the last look at the file's identity
     std::filesystem::path m_capNotedFor;  // the file that already says it is full
 };
 

@@ -206,18 +206,20 @@ TEST_F(LogWriterTest, FolderAndFilesAreTheOwnersOnly) {
 }
 
 // The day's file stays open between lines; one that is moved away or deleted meanwhile is made
-// again.
+// again from the next second on.
 TEST_F(LogWriterTest, FileRemovedBetweenLinesIsMadeAgain) {
-    m_clock.Push(MakeTm(2026, 12, 7, 1, 2, 3));
-    LogWriter writer = MakeWriter();
+    std::tm now = MakeTm(2026, 12, 7, 1, 2, 3);
+    LogWriter writer([this] { return LogFolder(); }, [&] { return now; });
     EXPECT_TRUE(writer.Write("one"));
     fs::rename(LogFile("2026-12-07"), LogFolder() / "moved.log");
+    now.tm_sec = 4;
     EXPECT_TRUE(writer.Write("two"));
     fs::remove(LogFile("2026-12-07"));
+    now.tm_sec = 5;
     EXPECT_TRUE(writer.Write("three"));
 
     EXPECT_EQ(ReadFile(LogFolder() / "moved.log"), "2026-12-07 01:02::03\tone\r\n");
-    EXPECT_EQ(ReadFile(LogFile("2026-12-07")), "2026-12-07 01:02::03\tthree\r\n");
+    EXPECT_EQ(ReadFile(LogFile("2026-12-07")), "2026-12-07 01:02::05\tthree\r\n");
 }
 
 TEST_F(LogWriterTest, FailedOpenIsSwallowedAndNextCallWrites) {
