@@ -1,6 +1,6 @@
 // The path a push takes through the client after the socket: receiver, daily log file, hand-over
-// to the main thread, message store and the controller's timers, with 4 senders pushing at once,
-// beside a minimal blocking accept-read-close loop in C in the same run.
+// to the main thread, message store and the controller's timers, with 4 senders pushing 4,000
+// messages at once, beside a minimal blocking accept-read-close loop in C taking turns with it.
 //
 // The main thread is a real GLib main loop with the program's own dispatcher and timers; what
 // would reach the screen (page, popup, tray, sound) is faked, so no display is needed. Variants
@@ -165,50 +165,58 @@ struct ClientRig : nuvik::test::ClientFixture {
     nuvik::ReceiverBinding Receiver;
 };
 
-void RunClientPath(benchmark::State& state, LogVariant variant) {
+double Seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The C loop and the client take turns, so that both see the same load on a shared machine; the
+// figures are pushes per second over all turns, and their ratio.
+void RunBesideCLoop(benchmark::State& state, LogVariant variant) {
     ClientRig rig(variant);
+    baseline_server* server = baseline_start();
     const int port = std::stoi(rig.Client->edPort);
     long failed = 0;
+    double clientSeconds = 0;
+    double loopSeconds = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        failed += PushAll(
+            baseline_port(server), [] { std::this_thread::sleep_for(1ms); }, [] { return true; });
+        loopSeconds += Seconds(std::chrono::steady_clock::now() - start);
+
+        start = std::chrono::steady_clock::now();
         const int target = rig.Client->MessageList.Count() + kPushes;
         failed += PushAll(
             port, [] { g_main_context_iteration(nullptr, TRUE); },
             [&] { return rig.Client->MessageList.Count() >= target; });
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        clientSeconds += seconds;
+        state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(state.iterations() * kPushes - failed);
+    baseline_stop(server);
+    const double pushes = static_cast<double>(state.iterations()) * kPushes;
+    state.counters["client_per_s"] = pushes / clientSeconds;
+    state.counters["c_loop_per_s"] = pushes / loopSeconds;
+    state.counters["ratio"] = loopSeconds / clientSeconds;
     state.counters["failed"] = static_cast<double>(failed);
-    state.counters["stored"] = rig.Client->MessageList.Count();
 }
 
 void BM_ClientPath(benchmark::State& state) {
-    RunClientPath(state, LogVariant::KeptOpen);
+    RunBesideCLoop(state, LogVariant::KeptOpen);
 }
 void BM_ClientPathLogReopenedEveryLine(benchmark::State& state) {
-    RunClientPath(state, LogVariant::ReopenedEveryLine);
+    RunBesideCLoop(state, LogVariant::ReopenedEveryLine);
 }
 void BM_ClientPathNoLog(benchmark::State& state) {
-    RunClientPath(state, LogVariant::None);
+    RunBesideCLoop(state, LogVariant::None);
 }
 
-void BM_BlockingAcceptLoopInC(benchmark::State& state) {
-    baseline_server* server = baseline_start();
-    long failed = 0;
-    for (auto _ : state) {
-        failed += PushAll(
-            baseline_port(server), [] { std::this_thread::sleep_for(1ms); }, [] { return true; });
-    }
-    baseline_stop(server);
-    state.SetItemsProcessed(state.iterations() * kPushes - failed);
-    state.counters["failed"] = static_cast<double>(failed);
-}
-
-BENCHMARK(BM_BlockingAcceptLoopInC)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClientPath)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientPath)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientPathLogReopenedEveryLine)
-    ->Iterations(3)
-    ->UseRealTime()
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClientPathNoLog)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientPathNoLog)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

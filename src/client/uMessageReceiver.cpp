@@ -252,6 +252,8 @@ asio::awaitable<void> MessageReceiver::IdTCPServerExecute(ReceiverConnection& co
         const std::string bytes = co_await connection.ReadUntilClosed(
             {m_options.InitialBufferBytes, m_options.MaxMessageBytes, m_options.IdleTimeout,
              m_options.MessageDeadline});
+        // The peer has closed its side and every byte is here: release it before the work below.
+        connection.Finish();
         TJsonMsg msg;
         try {
             DecodeJsonMsg(ConvertReceivedText(bytes, m_encoding.get()), msg);
