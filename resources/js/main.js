@@ -29,7 +29,8 @@
     { key: 'soundFile', id: 'optSoundFile', kind: 'text' },
     { key: 'isAlamSound', id: 'optSound', kind: 'check' },
     { key: 'isAutoRun', id: 'optAutoRun', kind: 'check' },
-    { key: 'isAutoLogin', id: 'optAutoLogin', kind: 'check' }
+    { key: 'isAutoLogin', id: 'optAutoLogin', kind: 'check' },
+    { key: 'alertStyle', id: 'optAlertPopup', kind: 'radio', choices: ['optAlertPopup', 'optAlertDesktop'] }
   ];
 
   var TEXT = {
@@ -298,6 +299,8 @@
       }
       if (option.kind === 'check') {
         $(option.id).checked = isTrueText(result.value);
+      } else if (option.kind === 'radio') {
+        setChoice(option, result.value);
       } else {
         $(option.id).value = result.value;
       }
@@ -347,7 +350,32 @@
     return true;
   }
 
+  /* A radio group: the choice whose value the client gave, else the first. */
+  function setChoice(option, value) {
+    var found = false;
+    for (var i = 0; i < option.choices.length; i++) {
+      var input = $(option.choices[i]);
+      input.checked = !found && input.getAttribute('value') === value;
+      found = found || input.checked;
+    }
+    if (!found) {
+      $(option.choices[0]).checked = true;
+    }
+  }
+
+  function chosenValue(option) {
+    for (var i = 0; i < option.choices.length; i++) {
+      if ($(option.choices[i]).checked) {
+        return $(option.choices[i]).getAttribute('value');
+      }
+    }
+    return $(option.choices[0]).getAttribute('value');
+  }
+
   function optionValue(option) {
+    if (option.kind === 'radio') {
+      return chosenValue(option);
+    }
     var input = $(option.id);
     if (option.kind === 'check') {
       return input.checked ? TRUE_TEXT : FALSE_TEXT;

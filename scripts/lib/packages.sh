@@ -11,6 +11,7 @@ GUI_PACKAGES=(
 )
 GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
+  dunst
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs iproute2

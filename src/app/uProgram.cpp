@@ -89,7 +89,8 @@ void TProgram::Create() {
                                                              *this,
                                                              m_paths,
                                                              ProgramFile(),
-                                                             {}});
+                                                             {},
+                                                             &m_notifications});
     m_receiver.Bind(*frmClient, frmClient->LoginInfo.SessionKey, frmClient->edEncoding);
     m_scriptObject = std::make_unique<TWebExternalMain>(*frmClient);
     m_external.Attach(m_scriptObject.get());

@@ -15,6 +15,7 @@
 #include "uClientMain.h"
 #include "uClientWindowGtk.h"
 #include "uConnectivityGio.h"
+#include "uDesktopNotificationsGio.h"
 #include "uDialogsGtk.h"
 #include "uExternalProxy.h"
 #include "uForms.h"
@@ -67,6 +68,7 @@ private:
     PosixProcessLauncher m_launcher;
     GApplicationQuit m_quit;
     DesktopBrowser m_browser;
+    GioDesktopNotifications m_notifications;
     ReceiverBinding m_receiver;
     TExternalProxy m_external;
 

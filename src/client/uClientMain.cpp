@@ -1,6 +1,9 @@
 #include "uClientMain.h"
 
+#include <charconv>
+
 #include "uLog.h"
+#include "uMessageListPage.h"
 #include "uSettings.h"
 
 namespace nuvik {
@@ -23,6 +26,16 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
     Timer4 = timers.CreateTimer(kTimer4Interval, [this] { Timer4Timer(); });
     Timer5 = timers.CreateTimer(kTimer5Interval, [this] { Timer5Timer(); });
     AddressTimer = timers.CreateTimer(kAddressSettleInterval, [this] { AddressTimerTimer(); });
+
+    Announcer = std::make_unique<TMessageAnnouncer>(
+        m_platform.Popup, m_platform.Notifications,
+        TAnnouncerHooks{[this] { btnPlayClick(); }, [this] { m_platform.Window.Show(); },
+                        [this](const std::string& url) {
+                            WriteLogLine(kLogGoUrl + url);
+                            OpenInBrowser(m_platform.Browser, url,
+                                          [this](std::string_view line) { WriteLogLine(line); });
+                        },
+                        [this](std::string_view line) { WriteLogLine(line); }});
     m_platform.Connectivity.WatchAddressChanges([this] { AddressChanged(); });
 }
 
@@ -72,6 +85,7 @@ void TfrmClient::ReceptionStarted() {
 void TfrmClient::MessageAccepted(TJsonMsg msg) {
     try {
         MessageList.AddJsonMsg(msg);
+        Announcer->MessageArrived();
         // Already running timers keep their period: messages within one second share one
         // refresh, one popup and one sound.
         Timer4->SetEnabled(true);
@@ -105,11 +119,42 @@ void TfrmClient::Timer4Timer() {
 void TfrmClient::Timer5Timer() {
     Timer5->SetEnabled(false);
     try {
-        m_platform.Popup.ShowNewest();
-        btnPlayClick();
+        AnnounceNewMessages();
     } catch (const std::exception&) {
         LeaveTopmost();
     }
+}
+
+namespace {
+
+constexpr int kMillisecondsPerSecond = 1000;
+constexpr int kLongestExpireSeconds = 24 * 60 * 60;
+
+// The popup's display time as a notification's: whole seconds, "0" until closed; anything else
+// leaves it to the notification service.
+int ExpireTimeoutFor(std::string_view displayTime) {
+    int seconds = -1;
+    const char* last = displayTime.data() + displayTime.size();
+    const auto [end, error] = std::from_chars(displayTime.data(), last, seconds);
+    if (displayTime.empty() || error != std::errc() || end != last || seconds < 0 ||
+        seconds > kLongestExpireSeconds) {
+        return -1;
+    }
+    return seconds * kMillisecondsPerSecond;
+}
+
+}  // namespace
+
+void TfrmClient::AnnounceNewMessages() {
+    TAnnouncementSettings settings;
+    settings.Style = rgAlertStyle;
+    settings.IconFile = (m_platform.Paths.ResourcesFolder() / "images" / "nuvik.svg").string();
+    settings.ExpireTimeoutMs = ExpireTimeoutFor(edSec);
+    std::optional<TMessageItem> newest;
+    if (const int count = MessageList.Count(); count > 0) {
+        newest = MessageList.Item(count - 1);
+    }
+    Announcer->Announce(settings, newest);
 }
 
 }  // namespace nuvik

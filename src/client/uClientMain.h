@@ -16,9 +16,11 @@
 #include "uClientPage.h"
 #include "uClientWindow.h"
 #include "uConnectivity.h"
+#include "uDesktopNotifications.h"
 #include "uDialogs.h"
 #include "uForms.h"
 #include "uHttpClient.h"
+#include "uMessageAnnouncer.h"
 #include "uMessageGrid.h"
 #include "uMessageList.h"
 #include "uPaths.h"
@@ -66,6 +68,8 @@ struct TClientPlatform {
     AppPaths Paths;
     std::filesystem::path ProgramFile;          // the running program, for the autostart entry
     std::function<void(std::string_view)> Log;  // one log line; WriteLog when left empty
+    // The desktop's notification service; null where there is none (the popup is used).
+    IDesktopNotifications* Notifications = nullptr;
 };
 
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
@@ -93,6 +97,7 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
     std::string lblLoginID;
@@ -160,6 +165,9 @@ public:
     void ReceptionFinished() override;
     void Timer4Timer();
     void Timer5Timer();
+    // Popup or desktop notification, or nothing in do-not-disturb; sound as the settings say.
+    void AnnounceNewMessages();
+    std::unique_ptr<TMessageAnnouncer> Announcer;
 
     // Following the local address while signed in: a change event or a watchdog tick that sees
     // another address starts AddressTimer; when it fires and the address still differs from

@@ -218,6 +218,7 @@ void TfrmClient::Button3Click() {
                          ",\"title\":" + TJSONObject::quoteText(msg.Title) +
                          ",\"contents\":" + TJSONObject::quoteText(msg.Contents) + "}";
         MessageList.AddJsonMsg(msg);
+        Announcer->MessageArrived();
         Timer4->SetEnabled(true);
         Timer5->SetEnabled(true);
     } catch (const std::exception&) {

@@ -143,6 +143,9 @@ std::string GetPageOption(const TfrmClient& client, std::string_view key) {
     if (key == kOptionEncoding) {
         return client.edEncoding.get();
     }
+    if (key == kOptionAlertStyle) {
+        return AlertStyleText(client.rgAlertStyle);
+    }
     return {};
 }
 
@@ -153,6 +156,12 @@ void SetPageOption(TfrmClient& client, std::string_view key, std::string_view va
         client.*(text->Field) = FieldText(value);
     } else if (key == kOptionEncoding) {
         client.edEncoding = FieldText(value);
+    } else if (key == kOptionAlertStyle) {
+        const std::optional<TAlertStyle> style = ParseAlertStyle(value);
+        if (!style) {
+            throw EConvertError("'" + Displayed(value) + "' is not a valid alert style");
+        }
+        client.rgAlertStyle = *style;
     }
 }
 

@@ -17,6 +17,8 @@ inline constexpr const char* kOptionSoundFile = "soundFile";
 inline constexpr const char* kOptionHostUrl = "hostUrl";
 inline constexpr const char* kOptionPort = "port";
 inline constexpr const char* kOptionEncoding = "encoding";
+// How a message is announced: "popup" or "desktop"; any other value fails the call.
+inline constexpr const char* kOptionAlertStyle = "alertStyle";
 
 inline constexpr const char* kCheckedText = "-1";
 inline constexpr const char* kUncheckedText = "0";

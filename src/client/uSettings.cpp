@@ -130,6 +130,8 @@ void TfrmClient::ReadSettingsFile() {
     edPort = read(kSectionServer, kKeyPort, "");
     edEncoding = read(kSectionServer, kKeyEncoding, kDefaultEncoding);
     LoginInfo.AppVersion = read(kSectionApplication, kKeyVersion, kDefaultAppVersion);
+    rgAlertStyle = ParseAlertStyle(read(kSectionOption, kKeyAlertStyle, kAlertStylePopup))
+                       .value_or(TAlertStyle::Popup);
 }
 
 // The port goes to the receiver only after every key is read, so a bad Port loses nothing else.
@@ -159,6 +161,7 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionServer, kKeyServerIp, edSvrIP);
             ini.SetValue(kSectionServer, kKeyPort, edPort);
             ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
+            ini.SetValue(kSectionOption, kKeyAlertStyle, AlertStyleText(rgAlertStyle));
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }

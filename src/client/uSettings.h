@@ -25,6 +25,8 @@ inline constexpr const char* kKeyServerIp = "ServerIP";
 inline constexpr const char* kKeyPort = "Port";
 inline constexpr const char* kKeyEncoding = "Encoding";
 inline constexpr const char* kKeyVersion = "Version";
+// How a message is announced: "popup" (also when absent or unknown) or "desktop".
+inline constexpr const char* kKeyAlertStyle = "AlertStyle";
 
 // Values used before any settings file exists.
 inline constexpr const char* kDefaultServerAddress = "127.0.0.1:8080";

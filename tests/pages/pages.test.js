@@ -23,6 +23,7 @@ function fakeClient(handlers = {}) {
   const options = {
     hostUrl: 'notify.example.test', port: '1234', encoding: 'EUC-KR', keepTimeAlam: '5',
     soundFile: '/opt/nuvik/sounds/nuvik-alert.wav', isAlamSound: '-1', isAutoRun: '0', isAutoLogin: '0',
+    alertStyle: 'popup',
   };
   const ext = { calls, options };
   for (const name of METHODS) {
@@ -313,6 +314,9 @@ test('settings show the client values and save every option before SaveOption', 
 
   doc.getElementById('optPort').value = ' 4321 ';
   doc.getElementById('optAutoRun').checked = true;
+  assert.equal(doc.getElementById('optAlertPopup').checked, true);
+  doc.getElementById('optAlertPopup').checked = false;
+  doc.getElementById('optAlertDesktop').checked = true;
   doc.getElementById('optSoundFile').value = '/tmp/벨 소리.wav';
   doc.getElementById('btnTrySound').click();
   assert.deepEqual(callsOf(ext, 'PlaySound'), [['/tmp/벨 소리.wav']]);
@@ -328,6 +332,7 @@ test('settings show the client values and save every option before SaveOption', 
     ['SetOption', 'isAlamSound', '-1'],
     ['SetOption', 'isAutoRun', '-1'],
     ['SetOption', 'isAutoLogin', '0'],
+    ['SetOption', 'alertStyle', 'desktop'],
     ['SaveOption'],
   ]);
   assert.deepEqual(visibleLayout(doc), ['listLayout']);

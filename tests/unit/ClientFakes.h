@@ -250,6 +250,52 @@ public:
     std::string ActivateError;
 };
 
+// Records every notification; answers with ids 1, 2, ... (or the same id when one is replaced), or
+// with no id at all when Answer is false. Pending answers wait until Deliver() when Hold is set.
+class FakeDesktopNotifications : public IDesktopNotifications {
+public:
+    void Notify(const TDesktopNotification& notification, NotifyDone done) override {
+        Sent.push_back(notification);
+        Pending.push_back([this, notification, done] {
+            if (!Answer) {
+                done(std::nullopt, "org.freedesktop.DBus.Error.ServiceUnknown");
+                return;
+            }
+            done(notification.ReplacesId != 0 ? notification.ReplacesId : ++m_lastId, "");
+        });
+        if (!Hold) {
+            Deliver();
+        }
+    }
+    void Deliver() {
+        while (!Pending.empty()) {
+            auto answer = std::move(Pending.front());
+            Pending.pop_front();
+            answer();
+        }
+    }
+    bool BodyMarkup() const override { return Markup; }
+    TDesktopQuietState QuietState() const override { return Quiet; }
+    void SetListener(IDesktopNotificationsListener* listener) override { Listener = listener; }
+    void SetQuiet(TDesktopQuietState state) {
+        Quiet = state;
+        if (Listener) {
+            Listener->DesktopQuietStateChanged();
+        }
+    }
+
+    std::vector<TDesktopNotification> Sent;
+    std::deque<std::function<void()>> Pending;
+    bool Answer = true;
+    bool Hold = false;
+    bool Markup = true;
+    TDesktopQuietState Quiet;
+    IDesktopNotificationsListener* Listener = nullptr;
+
+private:
+    std::uint32_t m_lastId = 0;
+};
+
 inline std::string LoginReply(const std::string& status, const std::string& key) {
     return R"({"result":{"serviceMessage":{"resultStatus":")" + status + R"(","resultKey":")" +
            key + R"("}}})";
@@ -260,7 +306,8 @@ inline const std::string kFailReply = LoginReply("FAIL", "");
 // A controller on fakes, its program folder in a temporary folder.
 class ClientFixture {
 public:
-    ClientFixture() {
+    // notifications: the desktop's notification service (null: the fake below).
+    explicit ClientFixture(IDesktopNotifications* notifications = nullptr) {
         Paths.ProgramFolder = Temp.Path() / "program";
         Paths.SettingsFolder = Paths.ProgramFolder;
         Paths.LogFolder = Paths.ProgramFolder / "logs";
@@ -269,7 +316,8 @@ public:
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); }});
+            [this](std::string_view line) { Log.emplace_back(line); },
+            notifications ? notifications : &Notifications});
     }
 
     void WriteSettings(const std::string& text) const {
@@ -309,6 +357,7 @@ public:
     FakeReceiver Receiver;
     FakeBrowser Browser;
     FakeForms Forms;
+    FakeDesktopNotifications Notifications;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
 };
