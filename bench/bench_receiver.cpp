@@ -267,7 +267,7 @@ void BM_ReceiverUnderSiege(benchmark::State& state) {
     state.counters["hostile_reconnects"] = static_cast<double>(siege.Reconnects());
     state.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_ReceiverUnderSiege)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiverUnderSiege)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlockingAcceptLoopInC(benchmark::State& state) {
     baseline_server* server = SharedBaseline();
