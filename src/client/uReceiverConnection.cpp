@@ -30,12 +30,12 @@ asio::awaitable<std::string> ReceiverConnection::ReadUntilClosed(const ReceiveLi
             co_await m_socket.async_read_some(asio::buffer(data.data() + used, data.size() - used),
                                               asio::redirect_error(asio::use_awaitable, error));
         used += count;
+        if (error == asio::error::eof) {
+            break;  // whole, even when a close for room or time came just after
+        }
         if (m_closedFor) {
             // Closed by the receiver, whatever the read itself reported.
             throw ReceiveError(*m_closedFor, used);
-        }
-        if (error == asio::error::eof) {
-            break;
         }
         if (error) {
             Close(ReceiveFailure::ReadError);
