@@ -143,7 +143,6 @@ void BM_RefreshMessageList(benchmark::State& state) {
         benchmark::DoNotOptimize(page.Bytes);
     }
     state.counters["script_bytes"] = static_cast<double>(page.Bytes);
-    state.counters["rows"] = client.grdMsg.RowCount();
 }
 BENCHMARK(BM_RefreshMessageList)->Arg(100)->Arg(kStoredMessages)->Unit(benchmark::kMillisecond);
 

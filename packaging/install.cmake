@@ -1,9 +1,15 @@
 # A runnable program folder: DIR/Nuvik with DIR/resources beside it (the program finds its pages,
 # icons and sounds there), plus a desktop entry and the program's icon under DIR/share.
-install(TARGETS Nuvik RUNTIME DESTINATION .)
+# The programs the folder holds are one list: the install rule installs it and the target
+# `nuvik-program-folder` builds it, so a build of that target leaves nothing for the install to miss
+# (scripts/run builds it rather than naming programs itself).
+set(NUVIK_PROGRAM_FOLDER_TARGETS Nuvik)
 if(TARGET UpdateNuvik)
-  install(TARGETS UpdateNuvik RUNTIME DESTINATION .)
+  list(APPEND NUVIK_PROGRAM_FOLDER_TARGETS UpdateNuvik)
 endif()
+install(TARGETS ${NUVIK_PROGRAM_FOLDER_TARGETS} RUNTIME DESTINATION .)
+add_custom_target(nuvik-program-folder)
+add_dependencies(nuvik-program-folder ${NUVIK_PROGRAM_FOLDER_TARGETS})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION resources)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/images/nuvik.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME zr-nuvik.svg)

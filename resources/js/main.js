@@ -23,9 +23,9 @@
 
   var OPTIONS = [
     { key: 'hostUrl', id: 'optHostUrl', kind: 'text' },
-    { key: 'port', id: 'optPort', kind: 'text' },
+    { key: 'port', id: 'optPort', kind: 'text', trim: true },
     { key: 'encoding', id: 'optEncoding', kind: 'text' },
-    { key: 'keepTimeAlam', id: 'optKeepTime', kind: 'text' },
+    { key: 'keepTimeAlam', id: 'optKeepTime', kind: 'text', trim: true },
     { key: 'soundFile', id: 'optSoundFile', kind: 'text' },
     { key: 'isAlamSound', id: 'optSound', kind: 'check' },
     { key: 'isAutoRun', id: 'optAutoRun', kind: 'check' },
@@ -33,15 +33,20 @@
     { key: 'alertStyle', id: 'optAlertPopup', kind: 'radio', choices: ['optAlertPopup', 'optAlertDesktop'] }
   ];
 
+  // Read only: the sign-in ID the client keeps.
+  var LOGIN_ID_KEY = 'loginId';
+  // Runs the client's file chooser for the sound file; its choice lands in soundFile.
+  var SEARCH_SOUND_KEY = 'searchSoundFile';
+  var AUTO_SIGN_IN_SOON = '잠시 후 자동으로 로그인 시도를 합니다.';
+  // The client's reconnect watchdog runs this long after the page has loaded.
+  var AUTO_SIGN_IN_DELAY_S = 10;
+  var SECOND_MS = 1000;
+
   var TEXT = {
     enterId: 'ID 를 입력하세요.',
     enterPassword: '암호를 입력하세요.',
-    count: function (n) { return n + '건'; },
-    untitled: '(제목 없음)',
-    open: '바로가기',
-    remove: '삭제',
-    removeLabel: function (title) { return '메시지 삭제: ' + title; },
-    more: function (n) { return '이전 메시지 더 보기 (' + n + '건)'; },
+    autoSignInIn: function (s) { return '자동 로그인 대기 중: ' + s + '초 후 로그인합니다.'; },
+    autoSignInNow: '곧 자동으로 로그인합니다.',
     badPort: '포트는 1부터 ' + PORT_MAX + ' 사이의 숫자로 입력하세요.',
     badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.'
   };
@@ -63,7 +68,13 @@
     }
   }
 
-  bridge.onError(function (text) {
+  // Failures of the settings page's own calls show beside their field instead.
+  var FIELD_CALLS = { SetOption: true, PlaySound: true };
+
+  bridge.onError(function (text, name) {
+    if (current === 'settingsLayout' && FIELD_CALLS[name]) {
+      return;
+    }
     showStatus(text, true);
   });
 
@@ -94,9 +105,14 @@
     showLayout(name);
     if (name === 'loginLayout') {
       loadAutoLoginBox();
+      loadLoginId();
       focusLogin();
     } else {
       $('loginPw').value = '';
+      Nuvik.list.refit();
+      // Signed in: what the sign-in said is over.
+      stopAutoSignInCountdown();
+      showStatus('', false);
     }
   }
 
@@ -136,144 +152,61 @@
     }
   }
 
-  /* ---------- message list ---------- */
-
-  // Only the first cards are drawn; the rest wait behind a "more" button, so
-  // a refresh of thousands of messages stays quick.
-  var BATCH = 100;
-  var messages = [];
-  var drawLimit = BATCH;
-
-  function listItems() {
-    return Array.prototype.slice.call($('messageList').children);
-  }
-
-  function updateCount() {
-    var total = messages.length;
-    var drawn = $('messageList').children.length;
-    $('msgCount').textContent = TEXT.count(total);
-    $('emptyNote').hidden = total > 0;
-    $('btnMore').hidden = drawn >= total;
-    if (drawn < total) {
-      $('btnMore').textContent = TEXT.more(total - drawn);
-    }
-  }
-
-  function buildCard(view) {
-    var item = doc.createElement('li');
-    item.className = 'msg';
-    item.nuvikId = view.id;
-
-    var head = doc.createElement('div');
-    head.className = 'msg-head';
-    if (view.type !== '') {
-      head.appendChild(message.textElement(doc, 'span', 'msg-type', view.type));
-    }
-    var title = view.title === '' ? TEXT.untitled : view.title;
-    head.appendChild(message.textElement(doc, 'h3', 'msg-title', title));
-    item.appendChild(head);
-
-    if (view.contents !== '') {
-      item.appendChild(message.textElement(doc, 'p', 'msg-body', view.contents));
-    }
-
-    var actions = doc.createElement('div');
-    actions.className = 'msg-actions';
-    var address = message.addressElement(doc, view, TEXT.open);
-    if (address) {
-      actions.appendChild(address);
-    }
-    var del = message.textElement(doc, 'button', 'btn btn-quiet msg-delete', TEXT.remove);
-    del.setAttribute('type', 'button');
-    del.setAttribute('aria-label', TEXT.removeLabel(title));
-    del.addEventListener('click', function () {
-      deleteMessage(item);
-    });
-    actions.appendChild(del);
-    item.appendChild(actions);
-    return item;
-  }
-
-  /* Draws the messages that are due, up to the current limit. */
-  function drawDue() {
-    var list = $('messageList');
-    var drawn = list.children.length;
-    var end = Math.min(drawLimit, messages.length);
-    for (var i = drawn; i < end; i++) {
-      list.appendChild(buildCard(messages[i]));
-    }
-  }
-
-  function showMore() {
-    var first = $('messageList').children.length;
-    drawLimit = Math.max(drawLimit, first) + BATCH;
-    drawDue();
-    updateCount();
-    var items = listItems();
-    if (items[first]) {
-      focusCard(items[first]);
-    }
-  }
-
-  function focusCard(item) {
-    var buttons = item.getElementsByTagName('button');
-    buttons[buttons.length - 1].focus();
-  }
-
-  /* The client removes every message with that identifier, so the page does too. */
-  function deleteMessage(item) {
-    var id = item.nuvikId;
-    var result = bridge.call('DelMessage', id);
-    if (!result.ok && !result.absent) {
+  /* The saved sign-in ID, unless the user has typed one. */
+  function loadLoginId() {
+    var field = $('loginId');
+    if (field.value !== '') {
       return;
     }
-    var items = listItems();
-    var next = null;
-    var passed = false;
-    for (var i = 0; i < items.length; i++) {
-      if (items[i] === item) {
-        passed = true;
-      }
-      if (items[i].nuvikId === id) {
-        items[i].parentNode.removeChild(items[i]);
-      } else if (passed && next === null) {
-        next = items[i];
-      }
-    }
-    messages = messages.filter(function (view) {
-      return view.id !== id;
-    });
-    drawDue();
-    updateCount();
-    focusAfterDelete(next);
-  }
-
-  function focusAfterDelete(next) {
-    var items = listItems();
-    var target = next || items[items.length - 1];
-    if (target) {
-      focusCard(target);
-    } else {
-      $('btnSettings').focus();
+    var result = bridge.call('GetOption', LOGIN_ID_KEY);
+    if (result.ok) {
+      field.value = result.value;
     }
   }
 
-  function addMessage(msg) {
-    if (msg === null || typeof msg !== 'object') {
+  // The automatic sign-in the client announced, counted down to the watchdog's run.
+  var countdown = { timer: null, left: 0 };
+
+  function showAutoSignInLeft() {
+    var note = $('autoLoginNote');
+    note.textContent = countdown.left > 0 ? TEXT.autoSignInIn(countdown.left) : TEXT.autoSignInNow;
+    note.hidden = false;
+  }
+
+  function startAutoSignInCountdown() {
+    stopAutoSignInCountdown();
+    countdown.left = AUTO_SIGN_IN_DELAY_S;
+    showAutoSignInLeft();
+    if (typeof global.setInterval !== 'function') {
       return;
     }
-    messages.push(message.read(msg));
-    drawDue();
-    updateCount();
+    countdown.timer = global.setInterval(function () {
+      countdown.left = Math.max(0, countdown.left - 1);
+      showAutoSignInLeft();
+      if (countdown.left === 0) {
+        global.clearInterval(countdown.timer);
+        countdown.timer = null;
+      }
+    }, SECOND_MS);
   }
 
-  function clearMessages() {
-    messages = [];
-    var list = $('messageList');
-    while (list.firstChild) {
-      list.removeChild(list.firstChild);
+  function stopAutoSignInCountdown() {
+    if (countdown.timer !== null) {
+      global.clearInterval(countdown.timer);
+      countdown.timer = null;
     }
-    updateCount();
+    $('autoLoginNote').hidden = true;
+  }
+
+  function onLoginMessage(text) {
+    if (text === AUTO_SIGN_IN_SOON) {
+      // The note under the form says it, with the seconds left.
+      startAutoSignInCountdown();
+      showStatus('', false);
+      return;
+    }
+    stopAutoSignInCountdown();
+    showStatus(text, false);
   }
 
   /* ---------- settings ---------- */
@@ -287,7 +220,21 @@
     return t !== '' && !isNaN(n) && n !== 0;
   }
 
+  // The option values as the settings page found them, put back by 취소.
+  var openedValues = null;
+
+  function showOption(option, text) {
+    if (option.kind === 'check') {
+      $(option.id).checked = isTrueText(text);
+    } else if (option.kind === 'radio') {
+      setChoice(option, text);
+    } else {
+      $(option.id).value = text;
+    }
+  }
+
   function openSettings() {
+    var found = {};
     for (var i = 0; i < OPTIONS.length; i++) {
       var option = OPTIONS[i];
       var result = bridge.call('GetOption', option.key);
@@ -297,22 +244,23 @@
       if (!result.ok) {
         return;
       }
-      if (option.kind === 'check') {
-        $(option.id).checked = isTrueText(result.value);
-      } else if (option.kind === 'radio') {
-        setChoice(option, result.value);
-      } else {
-        $(option.id).value = result.value;
-      }
+      found[option.key] = result.value;
+      showOption(option, result.value);
     }
-    setFieldError('', null);
+    openedValues = bridge.available() ? found : null;
+    clearFieldErrors();
     afterSettings = current === 'settingsLayout' ? afterSettings : current;
     showLayout('settingsLayout');
+    $('settingsBody').scrollTop = 0;
     $(OPTIONS[0].id).focus();
   }
 
   function closeSettings() {
+    openedValues = null;
     showLayout(afterSettings);
+    if (afterSettings === 'listLayout') {
+      Nuvik.list.refit();
+    }
     if (afterSettings === 'loginLayout') {
       focusLogin();
     } else {
@@ -320,21 +268,78 @@
     }
   }
 
-  function setFieldError(text, input) {
-    var note = $('settingsError');
-    note.textContent = text;
-    note.hidden = text === '';
-    for (var i = 0; i < OPTIONS.length; i++) {
-      $(OPTIONS[i].id).removeAttribute('aria-invalid');
+  /*
+   * Cancel: every option goes back to what it was when the page opened, in
+   * the client too (trying a sound or choosing a file changed it there), so
+   * a later save or sign-in stores nothing the user cancelled.
+   */
+  function cancelSettings() {
+    if (openedValues) {
+      for (var i = 0; i < OPTIONS.length; i++) {
+        var option = OPTIONS[i];
+        if (Object.prototype.hasOwnProperty.call(openedValues, option.key)) {
+          bridge.call('SetOption', option.key, openedValues[option.key]);
+          showOption(option, openedValues[option.key]);
+        }
+      }
     }
-    if (input) {
-      input.setAttribute('aria-invalid', 'true');
+    clearFieldErrors();
+    closeSettings();
+  }
+
+  /* The error line under a field, made on first use. */
+  function errorLineOf(input) {
+    var id = input.id + 'Error';
+    var line = $(id);
+    if (!line) {
+      var box = input.parentNode;
+      while (box && box.classList && !box.classList.contains('field') && !box.classList.contains('check')) {
+        box = box.parentNode;
+      }
+      line = doc.createElement('p');
+      line.className = 'field-error';
+      line.setAttribute('id', id);
+      line.setAttribute('role', 'alert');
+      line.hidden = true;
+      (box && box.classList ? box : input.parentNode).appendChild(line);
+    }
+    return line;
+  }
+
+  function clearFieldErrors() {
+    for (var i = 0; i < OPTIONS.length; i++) {
+      var input = $(OPTIONS[i].id);
+      input.removeAttribute('aria-invalid');
+      var line = $(input.id + 'Error');
+      if (line) {
+        line.textContent = '';
+        line.hidden = true;
+      }
+    }
+  }
+
+  /* Shows text under input's field; the list of fields scrolls, 저장 and 취소 stay. */
+  function setFieldError(text, input, keepFocus) {
+    var line = errorLineOf(input);
+    line.textContent = text;
+    line.hidden = text === '';
+    if (text === '') {
+      input.removeAttribute('aria-invalid');
+      return;
+    }
+    input.setAttribute('aria-invalid', 'true');
+    input.setAttribute('aria-errormessage', line.id);
+    if (!keepFocus) {
       input.focus();
+    }
+    if (typeof line.scrollIntoView === 'function') {
+      line.scrollIntoView({ block: 'nearest' });
     }
   }
 
   /* Catches the values that would only fail later, at sign-in or at a popup. */
   function validateSettings() {
+    clearFieldErrors();
     var port = $('optPort');
     var p = port.value.trim();
     if (!/^[0-9]+$/.test(p) || Number(p) < 1 || Number(p) > PORT_MAX) {
@@ -346,7 +351,6 @@
       setFieldError(TEXT.badKeepTime, keep);
       return false;
     }
-    setFieldError('', null);
     return true;
   }
 
@@ -381,7 +385,7 @@
       return input.checked ? TRUE_TEXT : FALSE_TEXT;
     }
     var value = input.value;
-    return option.key === 'port' || option.key === 'keepTimeAlam' ? value.trim() : value;
+    return option.trim ? value.trim() : value;
   }
 
   function onSettingsSubmit(event) {
@@ -392,6 +396,7 @@
     for (var i = 0; i < OPTIONS.length; i++) {
       var result = bridge.call('SetOption', OPTIONS[i].key, optionValue(OPTIONS[i]));
       if (!result.ok && !result.absent) {
+        setFieldError(result.error, $(OPTIONS[i].id));
         return;
       }
     }
@@ -403,14 +408,34 @@
     closeSettings();
   }
 
+  /* The client's file chooser; a chosen file replaces the field's text. */
+  function onSearchSound() {
+    var field = $('optSoundFile');
+    setFieldError('', field, true);
+    if (!bridge.call('SetOption', 'soundFile', field.value).ok) {
+      return;
+    }
+    var search = bridge.call('SetOption', SEARCH_SOUND_KEY, '');
+    var chosen = bridge.call('GetOption', 'soundFile');
+    if (!search.ok) {
+      setFieldError(search.error, field, true);
+    } else if (chosen.ok) {
+      field.value = chosen.value;
+    }
+    field.focus();
+  }
+
+  /* Plays the field's file; the client says why when it cannot. */
   function onTrySound() {
-    bridge.call('PlaySound', $('optSoundFile').value);
+    var field = $('optSoundFile');
+    var result = bridge.call('PlaySound', field.value);
+    setFieldError(result.ok || result.absent ? '' : result.error, field, true);
   }
 
   function onSettingsKey(event) {
     if (event.key === 'Escape') {
       event.preventDefault();
-      closeSettings();
+      cancelSettings();
     }
   }
 
@@ -425,15 +450,15 @@
   };
 
   global.WS_AddMessage = function (msg) {
-    addMessage(msg);
+    Nuvik.list.add(msg);
   };
 
   global.WS_ClearMessage = function () {
-    clearMessages();
+    Nuvik.list.clear();
   };
 
   global.WS_ShowLoginMessage = function (text) {
-    showStatus(message.displayText(text), false);
+    onLoginMessage(message.displayText(text));
   };
 
   /* ---------- start ---------- */
@@ -442,19 +467,19 @@
     $('loginForm').addEventListener('submit', onLoginSubmit);
     $('btnLoginSettings').addEventListener('click', openSettings);
     $('btnSettings').addEventListener('click', openSettings);
-    $('btnMore').addEventListener('click', showMore);
     $('settingsForm').addEventListener('submit', onSettingsSubmit);
     $('settingsForm').addEventListener('keydown', onSettingsKey);
-    $('btnCancel').addEventListener('click', closeSettings);
+    $('btnCancel').addEventListener('click', cancelSettings);
+    $('btnSearchSound').addEventListener('click', onSearchSound);
     $('btnTrySound').addEventListener('click', onTrySound);
     $('btnHide').addEventListener('click', function () {
       bridge.call('FormClose', CLIENT_WINDOW);
     });
     $('btnHide').hidden = !bridge.available();
     showStatus('', false);
-    updateCount();
     showLayout('loginLayout');
     loadAutoLoginBox();
+    loadLoginId();
     focusLogin();
   }
 

@@ -13,6 +13,10 @@
 
   var LINK_PROTOCOLS = ['http:', 'https:'];
   var ID_DECIMALS = 2;
+  // A type is a short tag; a longer one is cut for the screen.
+  var TYPE_MAX = 40;
+  // An address that is not a link shows as text, cut at this length.
+  var ADDRESS_MAX = 300;
 
   function own(object, key) {
     return Object.prototype.hasOwnProperty.call(object, key);
@@ -93,20 +97,58 @@
     return LINK_PROTOCOLS.indexOf(parsed.protocol) >= 0 ? parsed.href : '';
   }
 
+  /*
+   * At most max characters of text (whole characters, never half a pair),
+   * with an ellipsis when something was left out. A very long message then
+   * costs a list row or the popup no more than its excerpt.
+   */
+  function excerpt(text, max) {
+    if (text.length <= max) {
+      return text;
+    }
+    var end = max;
+    var code = text.charCodeAt(end - 1);
+    if (code >= 0xd800 && code <= 0xdbff) {
+      end -= 1;
+    }
+    return text.slice(0, end) + '\u2026';
+  }
+
   /* The address as plain text, '' when there is none to show. */
   function plainAddress(value) {
     var text = displayText(value).trim();
     return text === 'null' ? '' : text;
   }
 
-  function read(msg) {
+  /* Line breaks as contentsText makes them, looking at no more than max characters. */
+  function contentsExcerpt(value, max) {
+    var text = displayText(value);
+    // Each written line break takes at most two characters.
+    var head = text.length > 2 * max + 2 ? text.slice(0, 2 * max + 2) : text;
+    return excerpt(contentsText(head), max);
+  }
+
+  /*
+   * A message's fields for the screen. With limits ({ title, contents }),
+   * title and contents are bounded excerpts; full: true in the result says
+   * nothing was left out.
+   */
+  function read(msg, limits) {
+    var title = displayText(field(msg, 'title'));
+    var contents;
+    if (limits) {
+      title = excerpt(title, limits.title);
+      contents = contentsExcerpt(field(msg, 'contents'), limits.contents);
+    } else {
+      contents = contentsText(field(msg, 'contents'));
+    }
     return {
       id: idText(field(msg, 'id')),
-      type: displayText(field(msg, 'type')),
-      title: displayText(field(msg, 'title')),
-      contents: contentsText(field(msg, 'contents')),
+      type: excerpt(displayText(field(msg, 'type')), TYPE_MAX),
+      title: title,
+      contents: contents,
       href: linkHref(field(msg, 'url')),
-      address: plainAddress(field(msg, 'url'))
+      address: excerpt(plainAddress(field(msg, 'url')), ADDRESS_MAX)
     };
   }
 
@@ -145,6 +187,7 @@
     contentsText: contentsText,
     linkHref: linkHref,
     read: read,
+    excerpt: excerpt,
     textElement: textElement,
     addressElement: addressElement
   };

@@ -8,13 +8,25 @@ BUILD_PACKAGES=(
 # The desktop shell and its end-to-end tests under a virtual display.
 GUI_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libdbusmenu-gtk3-dev fonts-nanum
+  fonts-noto-color-emoji
 )
 GUI_TEST_PACKAGES=(
   dpkg-dev xvfb xauth dbus dbus-x11 openbox tint2 xdotool x11-utils imagemagick curl python3 libglib2.0-bin
-  dunst
+  xclip dunst
+)
+# The dev preset builds the tests and benchmarks too, so even configuring it needs these.
+DEV_PRESET_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs iproute2
+  "${DEV_PRESET_PACKAGES[@]}" nodejs iproute2
+)
+# scripts/run: curl for the port checks; with --check the virtual desktop and its window checks.
+RUN_PACKAGES=(
+  curl
+)
+RUN_CHECK_PACKAGES=(
+  xvfb dbus openbox tint2 xdotool x11-utils python3
 )
 
 # ensure_packages PKG...: installs those not installed yet (apt-get update first).

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "uLog.h"
+#include "uTrayToolTip.h"
 #include "uWorkArea.h"
 
 namespace nuvik {
@@ -156,7 +157,9 @@ void TfrmAlert::SetOnlineState(const std::string& state) {
     m_onlineState = state;
     // Any other text leaves the picture as it is.
     if (m_tray && (state == kOnlineStateOn || state == kOnlineStateOff)) {
-        m_tray->SetOnline(state == kOnlineStateOn);
+        const bool online = state == kOnlineStateOn;
+        m_tray->SetOnline(online);
+        m_tray->SetToolTip(TrayToolTipText(online, online && m_loginId ? m_loginId() : ""));
     }
 }
 

@@ -47,6 +47,8 @@ public:
     // Keeps the menu's two sign-in items in step on a second menu (the client window's own, where
     // no tray host exists).
     void SetMirrorMenu(TrayMenu* menu) { m_mirror = menu; }
+    // Who is signed in, for the tray icon's tooltip.
+    void SetLoginIdSource(std::function<std::string()> source) { m_loginId = std::move(source); }
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }
 
     // ITrayWindow
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<ITimer> AlertTimer;
     std::unique_ptr<TrayIcon> m_tray;
     TrayMenu* m_mirror = nullptr;
+    std::function<std::string()> m_loginId;
     bool m_loginEnabled = true;
     bool m_logoutEnabled = false;
     std::string m_onlineState;

@@ -111,6 +111,12 @@ void TfrmMSG01::Hide() {
     }
 }
 
+void TfrmMSG01::SetShowListHandler(std::function<void()> handler) {
+    if (m_window) {
+        m_window->Host().SetShowListHandler(std::move(handler));
+    }
+}
+
 bool TfrmMSG01::IsVisible() const {
     return m_window && m_window->IsVisible();
 }

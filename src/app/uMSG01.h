@@ -35,6 +35,8 @@ public:
 
     // displayTime: the controller's display-time text, read at every showing.
     void Create(TTextSource displayTime, TErrorBox errorBox);
+    // What the page's "목록 보기" does: show the client window with its list.
+    void SetShowListHandler(std::function<void()> handler);
     GtkWindow* Window() const { return m_window ? m_window->Window() : nullptr; }
 
     // IPopupWindow

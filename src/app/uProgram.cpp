@@ -72,6 +72,7 @@ void TProgram::Create() {
                                                      }
                                                  }});
     frmAlert.SetMirrorMenu(m_clientWindow.Menu());
+    frmAlert.SetLoginIdSource([this] { return frmClient ? frmClient->edLoginID : std::string(); });
     frmClient = std::make_unique<TfrmClient>(TClientPlatform{m_timers,
                                                              m_dialogs,
                                                              m_clientWindow,
@@ -99,6 +100,7 @@ void TProgram::Create() {
 
     frmMSG01.Create([this] { return frmClient ? frmClient->edSec : std::string(); },
                     [this](const std::string& text) { ShowErrorBox(text); });
+    frmMSG01.SetShowListHandler([this] { ShowClient(); });
 }
 
 void TProgram::ShowClient() {
@@ -183,10 +185,8 @@ void TProgram::ShowAlertTest(std::chrono::milliseconds displayTime) {
 }
 
 void TProgram::ShowErrorBox(const std::string& text) {
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), kErrorBoxTitle);
-    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    GtkWidget* box = NewMessageBoxWidget(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                         false, text, kErrorBoxTitle);
     g_signal_connect(box, "response", G_CALLBACK(OnErrorBoxResponse), nullptr);
     gtk_widget_show(box);
 }

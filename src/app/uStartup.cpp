@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "uDialogs.h"
+#include "uDialogsGtk.h"
 #include "uGuarded.h"
 #include "uLog.h"
 #include "uProgram.h"
@@ -96,10 +97,8 @@ void ShowAlreadyRunning(int& argc, char**& argv) {
         std::fprintf(stderr, "%s\n", kTextAlreadyRunning);
         return;
     }
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                            GTK_BUTTONS_OK, "%s", kTextAlreadyRunning);
-    gtk_window_set_title(GTK_WINDOW(box), kProgramName);
-    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    GtkWidget* box = NewMessageBoxWidget(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, false,
+                                         kTextAlreadyRunning, kProgramName);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);

@@ -21,7 +21,6 @@
 #include "uForms.h"
 #include "uHttpClient.h"
 #include "uMessageAnnouncer.h"
-#include "uMessageGrid.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -108,10 +107,6 @@ public:
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
 
-    // The list page: the message table and the two fields under it.
-    TMessageGrid grdMsg;
-    std::string lblMsgNo;
-    std::string memoContents;
     bool ManualLogout = false;
     bool ExitRequested = false;
 
@@ -187,10 +182,6 @@ public:
     // The message list page.
     void ClearMessageTable();
     void RefreshMessageList();
-    void grdMsgClick();
-    // col, row: the cell under the pointer, -1 over none.
-    void grdMsgMouseMove(int col, int row);
-    void btnDelMsgClick();
     void btnListClick();
     // Test buttons.
     void Button1Click();
@@ -226,12 +217,6 @@ private:
 
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
-
-    // Message list steps.
-    void ClearTableModel();
-    void FillRow(int row, int position, TMessageItem& item);
-    void ShowRowDetails(int row);
-    void OpenRowAddress(int row);
 
     // Settings steps.
     void ReadSettingsFile();

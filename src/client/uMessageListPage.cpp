@@ -1,5 +1,5 @@
-// The controller's message list page: the table mirrors the store newest first, the page's list
-// mirrors the table, and the table serves for details, opening addresses and deleting.
+// The controller's message list page: the page's list mirrors the store newest first. The page
+// selects, opens and deletes messages itself, through the page calls.
 #include "uMessageListPage.h"
 
 #include <charconv>
@@ -69,119 +69,27 @@ std::size_t EstimatedScriptSize(const std::vector<TMessageItem>& items) {
 
 }  // namespace
 
-// ---- the table and the page's list ----
-
-void TfrmClient::ClearTableModel() {
-    grdMsg.SetRowCount(kGridFixedRows + 1);
-    grdMsg.Cells(kGridFixedRows) = TGridRow{};
-    memoContents.clear();
-    lblMsgNo = kTextMsgInfo;
-}
+// ---- the page's list ----
 
 void TfrmClient::ClearMessageTable() {
-    ClearTableModel();
     PageClearMessage();
 }
 
-void TfrmClient::FillRow(int row, int position, TMessageItem& item) {
-    TGridRow& cells = grdMsg.Cells(row);
-    cells[colNo] = std::to_string(position + 1);
-    cells[colType] = std::move(item.MsgType);
-    cells[colTitle] = std::move(item.Title);
-    cells[colLink].clear();
-    cells[colUrl] = std::move(item.Url);
-    cells[colSessionId] = std::move(item.SessionId);
-    cells[colContents] = std::move(item.Contents);
-    cells[colMsgId] = std::move(item.MsgId);
-}
-
 void TfrmClient::RefreshMessageList() {
-    ClearTableModel();
     std::vector<TMessageItem> items = MessageList.Snapshot();
-    const int count = static_cast<int>(items.size());
-    grdMsg.SetRowCount(count + kGridFixedRows);
 
     // The page's list is rebuilt by one script: clearing it, then every message newest first.
+    // The page owns the list's selection; deleting goes through DelMessage.
     TPageCallBatch batch(EstimatedScriptSize(items));
     batch.Add(kScriptClearMessage);
-    int row = kGridFixedRows;
-    for (int position = count - 1; position >= 0; --position, ++row) {
-        TMessageItem& item = items[static_cast<std::size_t>(position)];
-        FillRow(row, position, item);
-        batch.Add(AddMessageScript(item.JsonString));
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        batch.Add(AddMessageScript(item->JsonString));
     }
-
-    grdMsg.Selection().SetRow(kGridFixedRows);
-    grdMsg.Selection().SelectCurrentRowOnly();
     const int calls = batch.CallCount();
     ExecPageScript(batch.TakeScript(), calls);
 }
 
-// ---- clicks and pointer ----
-
-void TfrmClient::ShowRowDetails(int row) {
-    const std::string& number = grdMsg.Cell(colNo, row);
-    if (number.empty()) {
-        lblMsgNo = kTextMsgInfo;
-        return;
-    }
-    lblMsgNo = number + kMsgInfoSeparator + grdMsg.Cell(colTitle, row);
-    memoContents = grdMsg.Cell(colContents, row);
-}
-
-void TfrmClient::OpenRowAddress(int row) {
-    const std::string address(TrimControls(grdMsg.Cell(colUrl, row)));
-    if (address.empty() || address == kNoAddress) {
-        return;
-    }
-    WriteLogLine(kLogGoUrl + address);
-    OpenInBrowser(m_platform.Browser, address,
-                  [this](std::string_view line) { WriteLogLine(line); });
-}
-
-void TfrmClient::grdMsgClick() {
-    try {
-        const int row = grdMsg.Selection().Row();
-        if (row < kGridFixedRows || row >= grdMsg.RowCount()) {
-            return;
-        }
-        ShowRowDetails(row);
-        if (grdMsg.Selection().Col() == colLink) {
-            OpenRowAddress(row);
-        }
-    } catch (const std::exception&) {
-        LeaveTopmost();
-    }
-}
-
-void TfrmClient::grdMsgMouseMove(int col, int row) {
-    const bool dataRow = row >= kGridFixedRows;
-    if (dataRow && col == colTitle) {
-        grdMsg.Hint = grdMsg.Cell(colTitle, row);
-        grdMsg.ShowHint = true;
-    } else {
-        grdMsg.ShowHint = false;
-    }
-    const bool overLink = dataRow && col == colLink && !grdMsg.Cell(colTitle, row).empty();
-    grdMsg.Cursor = overLink ? TCursor::crHandPoint : TCursor::crDefault;
-}
-
 // ---- buttons ----
-
-void TfrmClient::btnDelMsgClick() {
-    try {
-        for (int row = grdMsg.RowCount() - 1; row >= kGridFixedRows; --row) {
-            // The placeholder row of an empty table stands for no message; its empty identifier
-            // must not take messages that arrived since the table was drawn.
-            if (grdMsg.Selection().IsRowSelected(row) && !grdMsg.Cell(colNo, row).empty()) {
-                MessageList.DeleteById(grdMsg.Cell(colMsgId, row));
-            }
-        }
-        RefreshMessageList();
-    } catch (const std::exception&) {
-        LeaveTopmost();
-    }
-}
 
 void TfrmClient::btnListClick() {
     Notebook1 = TNotebookPage::tbList;

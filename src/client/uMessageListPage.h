@@ -3,11 +3,8 @@
 
 namespace nuvik {
 
-inline constexpr const char* kTextMsgInfo = "메시지 정보 :";
-inline constexpr const char* kMsgInfoSeparator = " - ";
+// Logged before a message's address is opened.
 inline constexpr const char* kLogGoUrl = "GO URL : ";
-// A stored address that stands for none.
-inline constexpr const char* kNoAddress = "null";
 
 // The test messages.
 inline constexpr const char* kTestUrlScheme = "http://";

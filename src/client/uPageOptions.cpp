@@ -143,6 +143,9 @@ std::string GetPageOption(const TfrmClient& client, std::string_view key) {
     if (key == kOptionEncoding) {
         return client.edEncoding.get();
     }
+    if (key == kOptionLoginId) {
+        return client.edLoginID;
+    }
     if (key == kOptionAlertStyle) {
         return AlertStyleText(client.rgAlertStyle);
     }
@@ -156,6 +159,8 @@ void SetPageOption(TfrmClient& client, std::string_view key, std::string_view va
         client.*(text->Field) = FieldText(value);
     } else if (key == kOptionEncoding) {
         client.edEncoding = FieldText(value);
+    } else if (key == kOptionSearchSoundFile) {
+        client.btnSearchClick();
     } else if (key == kOptionAlertStyle) {
         const std::optional<TAlertStyle> style = ParseAlertStyle(value);
         if (!style) {

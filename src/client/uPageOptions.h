@@ -17,6 +17,12 @@ inline constexpr const char* kOptionSoundFile = "soundFile";
 inline constexpr const char* kOptionHostUrl = "hostUrl";
 inline constexpr const char* kOptionPort = "port";
 inline constexpr const char* kOptionEncoding = "encoding";
+// Read only: the sign-in ID (edLoginID), so the sign-in form shows the saved one. SetOption with
+// it changes nothing.
+inline constexpr const char* kOptionLoginId = "loginId";
+// Write only: SetOption with it (any value) runs btnSearchClick, the desktop's file chooser for
+// the sound file; a chosen file lands in "soundFile". GetOption gives an empty text.
+inline constexpr const char* kOptionSearchSoundFile = "searchSoundFile";
 // How a message is announced: "popup" or "desktop"; any other value fails the call.
 inline constexpr const char* kOptionAlertStyle = "alertStyle";
 

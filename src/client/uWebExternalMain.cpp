@@ -8,6 +8,7 @@
 #include "uErrors.h"
 #include "uPageOptions.h"
 #include "uPageScripts.h"
+#include "uSoundCheck.h"
 #include "uUtf8.h"
 
 namespace nuvik {
@@ -222,7 +223,15 @@ std::string TWebExternalMain::SetOption(const std::string& param, const std::str
 
 void TWebExternalMain::PlaySound(const std::string& fileName) {
     m_client.edSoundNm = FieldText(fileName);
-    m_client.btnPlayClick();
+    // The user asked to hear it: a file that cannot play is a failure the page shows, with why.
+    const std::string problem = SoundFileProblem(m_client.edSoundNm);
+    if (!problem.empty()) {
+        throw Exception(problem);
+    }
+    const std::string failure = m_client.Platform().Sound.TryPlayFile(m_client.edSoundNm);
+    if (!failure.empty()) {
+        throw Exception(failure);
+    }
 }
 
 void TWebExternalMain::SaveOption() {

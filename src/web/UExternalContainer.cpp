@@ -225,6 +225,10 @@ bool TExternalContainer::DecideNavigation(WebKitNavigationPolicyDecision* decisi
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     if (verdict == TNavigationVerdict::OpenInBrowser && m_onLink) {
         m_onLink(uri);
+    } else if (verdict == TNavigationVerdict::ShowList) {
+        if (m_onShowList) {
+            m_onShowList();
+        }
     } else if (verdict != TNavigationVerdict::OpenInBrowser) {
         Log("Navigation refused: " + uri);
     }

@@ -40,6 +40,8 @@ public:
     // Loads the window's page file (asynchronously); the page may then reload itself but not leave.
     void LoadPage(const std::filesystem::path& file);
     void SetLinkHandler(TLinkHandler handler) { m_onLink = std::move(handler); }
+    // What following the show-the-list address does; nothing without a handler.
+    void SetShowListHandler(std::function<void()> handler) { m_onShowList = std::move(handler); }
     void SetLoadFinishedHandler(TLoadFinishedHandler handler) { m_onLoaded = std::move(handler); }
 
     // Whether the page's document is there to run script in.
@@ -72,6 +74,7 @@ private:
     IWebExternal& m_external;
     TLogger m_log;
     TLinkHandler m_onLink;
+    std::function<void()> m_onShowList;
     TLoadFinishedHandler m_onLoaded;
     WebKitWebView* m_view = nullptr;
     GCancellable* m_cancellable = nullptr;

@@ -39,6 +39,9 @@ TNavigationVerdict ClassifyNavigation(std::string_view uri, std::string_view pag
     if (scheme == "http" || scheme == "https") {
         return TNavigationVerdict::OpenInBrowser;
     }
+    if (uri == kShowListAddress) {
+        return TNavigationVerdict::ShowList;
+    }
     if (scheme != "file" || pageUri.empty()) {
         return TNavigationVerdict::Refuse;
     }

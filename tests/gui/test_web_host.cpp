@@ -202,6 +202,17 @@ TEST_F(WebHostTest, LinksToTheWebGoToTheBrowserAndOtherNavigationIsRefused) {
     // The page's own file stays reachable (fragments, reloads).
     Eval(s_main, "document.getElementById('self').click()");
     ASSERT_TRUE(SpinUntil([&] { return PageUri(s_main).ends_with("#bottom"); }));
+
+    // The one program address: the list link shows the client window, nothing loads.
+    int listShown = 0;
+    s_main->SetShowListHandler([&] { ++listShown; });
+    Eval(s_main, "location.href = 'nuvik://show/list'");
+    ASSERT_TRUE(SpinUntil([&] { return listShown == 1; }));
+    Eval(s_main, "location.href = 'nuvik://show/other'");
+    SpinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(listShown, 1);
+    EXPECT_TRUE(PageUri(s_main).ends_with("#bottom"));
+    s_main->SetShowListHandler(nullptr);
 }
 
 TEST_F(WebHostTest, ContextMenuIsSuppressed) {

@@ -235,7 +235,19 @@ TEST_F(DevServerTest, ServesVersionAndUpdatePackagesWithoutLeavingTheUpdateFolde
         const auto result = client.Get(path);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
+        // Even a 404 names the server: scripts/run tells it from other programs on the port so.
+        EXPECT_EQ(result->get_header_value("Server"), "nuvik-devserver") << path;
     }
+}
+
+TEST(DevServerPort, ASecondServerOnAPortInUseFailsInsteadOfSharingIt) {
+    DevServerConfig config;
+    config.host = kLoopback;
+    config.port = 0;
+    DevServer first(config, [](const std::string&) {});
+    config.port = first.start();
+    DevServer second(config, [](const std::string&) {});
+    EXPECT_THROW(second.start(), Exception);
 }
 
 TEST_F(DevServerTest, PushWritesOneMessageWithTheSessionKeyAndRoundTripsKoreanText) {

@@ -137,7 +137,6 @@ TEST_F(ReceptionPath, ThreePushesWithinOneSecondGiveOneRefreshOnePopupOneSound) 
     EXPECT_LT(clear, third);
     EXPECT_LT(third, second);
     EXPECT_LT(second, first);
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "t3");
     EXPECT_EQ(Popup.Shows, 1);
     EXPECT_EQ(Sound.Played.size(), 1u);
     EXPECT_TRUE(Dialogs.Informations.empty());

@@ -70,7 +70,7 @@ if kill -0 \$pid 2>/dev/null; then
 fi
 exit 0
 SCRIPT
-if ! sh "$run_under_xvfb" sh "$scratch/start.sh"; then
+if ! bash "$run_under_xvfb" sh "$scratch/start.sh"; then
     cat "$scratch/program.log"
     fail "the unpacked program did not run"
 fi

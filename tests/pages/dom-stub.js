@@ -111,6 +111,7 @@ class Element extends Node {
     this.value = '';
     this.checked = false;
     this.disabled = false;
+    this.style = {};
     const self = this;
     this.classList = {
       add: (c) => self._setClasses(new Set([...self._classes(), c])),
@@ -225,13 +226,52 @@ function parseHtml(html) {
   return doc;
 }
 
+// Timers the test moves forward by hand: advance(ms) runs what falls due, in order.
+function fakeTimers() {
+  let now = 0;
+  let nextId = 1;
+  const pending = new Map();
+  const add = (fn, ms, repeat) => {
+    const id = nextId++;
+    pending.set(id, { fn, at: now + Math.max(0, ms || 0), every: repeat ? Math.max(1, ms || 0) : 0 });
+    return id;
+  };
+  return {
+    setTimeout: (fn, ms) => add(fn, ms, false),
+    setInterval: (fn, ms) => add(fn, ms, true),
+    clearTimeout: (id) => pending.delete(id),
+    clearInterval: (id) => pending.delete(id),
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let due = null;
+        for (const [id, t] of pending) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
+        if (!due) break;
+        const [id, t] = due;
+        now = t.at;
+        if (t.every) t.at += t.every;
+        else pending.delete(id);
+        t.fn();
+      }
+      now = end;
+    },
+    count: () => pending.size,
+  };
+}
+
 // Loads a page from resources/ and runs its scripts in a fresh context whose
 // window.external is `external` (leave it undefined for a plain browser).
+// page.advance(ms) moves the page's timers forward.
 function loadPage(file, external) {
   const resources = path.join(__dirname, '..', '..', 'resources');
   const html = fs.readFileSync(path.join(resources, file), 'utf8');
   const document = parseHtml(html);
-  const context = { document, URL, console, Event };
+  const timers = fakeTimers();
+  const context = {
+    document, URL, console, Event,
+    setTimeout: timers.setTimeout, setInterval: timers.setInterval,
+    clearTimeout: timers.clearTimeout, clearInterval: timers.clearInterval,
+  };
   if (external !== undefined) context.external = external;
   context.window = context;
   vm.createContext(context);
@@ -240,7 +280,7 @@ function loadPage(file, external) {
     const code = fs.readFileSync(path.join(resources, src), 'utf8');
     vm.runInContext(code, context, { filename: src });
   }
-  return { window: context, document, html, run: (code) => vm.runInContext(code, context) };
+  return { window: context, document, html, run: (code) => vm.runInContext(code, context), advance: timers.advance, timers };
 }
 
 module.exports = { loadPage, parseHtml, Event };

@@ -12,6 +12,8 @@ const RESOURCES = path.join(__dirname, '..', '..', 'resources');
 const PAGES = ['main.html', 'popup.html', 'about.html'];
 // The client answers window.external over this URI scheme; the pages' policy must let them reach it.
 const BRIDGE_SCHEME = 'nuvik:';
+// A link the client's window shell follows by showing the client window's list.
+const SHOW_LIST_ADDRESS = 'nuvik://show/list';
 const METHODS = ['Action', 'SendData', 'Login', 'FormClose', 'PopupClose', 'GetMessage', 'DelMessage', 'GetOption', 'SetOption', 'PlaySound', 'SaveOption'];
 const PAGE_FUNCTIONS = ['WS_ShowLoginLayout', 'WS_ShowListLayout', 'WS_AddMessage', 'WS_ClearMessage', 'WS_ShowLoginMessage'];
 // Markup the message renderer may create; anything else came from a field.
@@ -31,6 +33,8 @@ function fakeClient(handlers = {}) {
       calls.push([name, ...args]);
       if (handlers[name]) return handlers[name](...args);
       if (name === 'GetOption') return Object.hasOwn(options, args[0]) ? options[args[0]] : '';
+      if (name === 'SetOption' && Object.hasOwn(options, args[0])) options[args[0]] = args[1];
+      if (name === 'PlaySound') options.soundFile = args[0];
       if (name === 'GetMessage') return 'null';
       return '';
     };
@@ -48,6 +52,10 @@ function visibleLayout(doc) {
 
 function cards(doc) {
   return doc.getElementById('messageList').children;
+}
+
+function titles(doc) {
+  return cards(doc).map((c) => c.getElementsByTagName('h3')[0].textContent);
 }
 
 function submit(doc, formId) {
@@ -189,31 +197,224 @@ test('only http and https addresses become links, opened outside the page', () =
   });
 });
 
-test('a long list draws the newest cards first and the rest on request', () => {
+test('the list draws only the rows in view, however many messages there are', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);
   const doc = page.document;
-  const more = doc.getElementById('btnMore');
-  // Ids repeat every 100 messages, so one delete reaches drawn and waiting ones alike.
-  page.run(refreshScript(Array.from({ length: 250 }, (_, i) => msg({ id: String(i % 100), title: `m${i}` }))));
-  assert.equal(cards(doc).length, 100);
-  assert.equal(doc.getElementById('msgCount').textContent, '250건');
-  assert.equal(more.hidden, false);
-  assert.match(more.textContent, /150건/);
+  const viewport = doc.getElementById('listViewport');
+  viewport.clientHeight = 468;
+  page.run(refreshScript(Array.from({ length: 10000 }, (_, i) => msg({ id: String(i), title: `m${i}` }))));
+  assert.equal(doc.getElementById('msgCount').textContent, '10000건');
+  const drawn = cards(doc);
+  assert.ok(drawn.length > 0 && drawn.length <= 20, `${drawn.length} rows in the document`);
+  assert.equal(titles(doc)[0], 'm0');
+  const rowHeight = page.window.Nuvik.list.rowHeight;
+  assert.equal(doc.getElementById('listSpacer').style.height, `${16 + 10000 * rowHeight}px`);
 
-  more.click();
-  assert.equal(cards(doc).length, 200);
-  assert.equal(cards(doc)[100].getElementsByTagName('h3')[0].textContent, 'm100');
+  viewport.scrollTop = 5000 * rowHeight;
+  viewport.dispatchEvent(new Event('scroll'));
+  assert.ok(cards(doc).length <= 20);
+  assert.ok(titles(doc).includes('m5000'), 'the rows at the scrolled position');
+  assert.ok(!titles(doc).includes('m0'));
+  assert.equal(doc.getElementById('messageList').style.top, `${8 + cards(doc)[0].nuvikRow * rowHeight}px`);
 
-  cards(doc)[0].getElementsByTagName('button')[0].click();
-  assert.deepEqual(callsOf(ext, 'DelMessage'), [['0']]);
-  assert.equal(doc.getElementById('msgCount').textContent, '247건');
-  assert.equal(cards(doc).length, 200, 'the gap is filled from the waiting messages');
-  assert.ok(cards(doc).every((c) => c.getElementsByTagName('h3')[0].textContent !== 'm200'));
+  // Adding below the view does not redraw what is shown.
+  const before = cards(doc)[0];
+  page.run('WS_AddMessage(' + JSON.stringify(msg({ id: 'last' })) + ')');
+  assert.equal(cards(doc)[0], before);
+  assert.equal(doc.getElementById('msgCount').textContent, '10001건');
 
-  more.click();
-  assert.equal(cards(doc).length, 247);
-  assert.equal(more.hidden, true);
+  // A refresh (a push arrived) leaves the view where it was, with its rows drawn.
+  page.run(refreshScript(Array.from({ length: 10001 }, (_, i) => msg({ id: String(i), title: `n${i}` }))));
+  assert.ok(titles(doc).includes('n5000'), titles(doc).join());
+});
+
+test('rows show a bounded excerpt of a long message; opening one shows all of it', () => {
+  const long = '가'.repeat(1024 * 1024);
+  const page = loadPage('main.html', fakeClient());
+  const doc = page.document;
+  page.run(refreshScript([msg({ id: 'big', title: 'T'.repeat(5000), contents: long, type: 'X'.repeat(500) })]));
+  const row = cards(doc)[0];
+  assert.ok(row.textContent.length < 1000, `${row.textContent.length} characters in the row`);
+  assert.ok(row.getElementsByTagName('p')[0].textContent.endsWith('…'));
+  assert.equal(doc.getElementById('msgDetail').hidden, true);
+
+  row.dispatchEvent(new Event('dblclick'));
+  assert.equal(doc.getElementById('msgDetail').hidden, false);
+  assert.equal(doc.getElementById('detailBody').textContent, long);
+  assert.equal(doc.getElementById('detailTitle').textContent, 'T'.repeat(5000));
+  doc.getElementById('btnDetailClose').click();
+  assert.equal(doc.getElementById('msgDetail').hidden, true);
+  assert.equal(doc.getElementById('detailBody').textContent, '', 'the whole text leaves with the view');
+});
+
+// Selection rules, as the grid has them: [steps, rows selected after]. Rows count from 0.
+const SELECTION_CASES = [
+  ['nothing selected at first', [], []],
+  ['click selects one row', [['press', 3], ['release'], ['press', 5], ['release']], [5]],
+  ['shift-click selects from the anchor', [['press', 3], ['release'], ['press', 6, 'shift'], ['release']], [3, 4, 5, 6]],
+  ['a second shift-click ranges from the same anchor', [['press', 3], ['release'], ['press', 6, 'shift'], ['release'], ['press', 2, 'shift'], ['release']], [2, 3]],
+  ['ctrl-click adds a row', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release']], [1, 4]],
+  ['ctrl-click takes a selected row away', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release'], ['press', 1, 'ctrl'], ['release']], [4]],
+  ['ctrl-click moves the anchor', [['press', 1], ['release'], ['press', 4, 'ctrl'], ['release'], ['press', 6, 'shift'], ['release']], [4, 5, 6]],
+  ['a drag selects the rows it passes', [['press', 5], ['move', 6], ['move', 9], ['release']], [5, 6, 7, 8, 9]],
+  ['dragging back gives rows back', [['press', 5], ['move', 9], ['move', 7], ['release']], [5, 6, 7]],
+  ['crossing the anchor swaps sides', [['press', 5], ['move', 9], ['move', 7], ['move', 3], ['release']], [3, 4, 5]],
+  ['crossing it downwards too', [['press', 5], ['move', 2], ['move', 8], ['release']], [5, 6, 7, 8]],
+  ['a ctrl-drag keeps rows selected before', [['press', 0], ['release'], ['press', 5, 'ctrl'], ['move', 7], ['release']], [0, 5, 6, 7]],
+  ['moving without the button selects nothing', [['press', 2], ['release'], ['move', 6]], [2]],
+  ['a move over no row is ignored', [['press', 2], ['move', -1], ['release']], [2]],
+];
+
+test('the list selection follows the grid rules', () => {
+  const page = loadPage('main.html', fakeClient());
+  for (const [what, steps, expected] of SELECTION_CASES) {
+    const sel = new page.window.Nuvik.Selection();
+    for (const [op, row, key] of steps) {
+      if (op === 'press') sel.press(row, { ctrl: key === 'ctrl', shift: key === 'shift' });
+      else if (op === 'move') sel.move(row);
+      else sel.release();
+    }
+    assert.deepEqual([...sel.selected()], expected, what);
+  }
+});
+
+function mouse(type, row, init = {}) {
+  row.dispatchEvent(new Event(type, { button: 0, ctrlKey: false, shiftKey: false, ...init }));
+}
+
+function rowByTitle(doc, title) {
+  return cards(doc).find((c) => c.getElementsByTagName('h3')[0].textContent === title);
+}
+
+function selectedTitles(doc) {
+  return cards(doc).filter((c) => c.getAttribute('aria-selected') === 'true').map((c) => c.getElementsByTagName('h3')[0].textContent);
+}
+
+test('rows select with click, ctrl, shift and drag, and the selection outlives a refresh', () => {
+  const ext = fakeClient();
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  const six = Array.from({ length: 6 }, (_, i) => msg({ id: `id${i}`, title: `t${i}` }));
+  page.run(refreshScript(six));
+  mouse('mousedown', rowByTitle(doc, 't1'));
+  mouse('mouseup', rowByTitle(doc, 't1'));
+  mouse('mousedown', rowByTitle(doc, 't3'), { shiftKey: true });
+  mouse('mouseup', rowByTitle(doc, 't3'));
+  assert.deepEqual(selectedTitles(doc), ['t1', 't2', 't3']);
+  mouse('mousedown', rowByTitle(doc, 't2'), { ctrlKey: true });
+  assert.deepEqual(selectedTitles(doc), ['t1', 't3']);
+  assert.equal(doc.getElementById('selCount').textContent, '2건 선택');
+  assert.equal(doc.getElementById('btnDeleteSelected').disabled, false);
+
+  mouse('mousedown', rowByTitle(doc, 't4'));
+  mouse('mousemove', rowByTitle(doc, 't5'));
+  mouse('mousemove', rowByTitle(doc, 't2'));
+  mouse('mouseup', rowByTitle(doc, 't2'));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+
+  // A push arrives: the list is rebuilt newest first and the same messages stay selected.
+  page.run(refreshScript([msg({ id: 'new', title: 'new' }), ...six]));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+
+  // The row's own buttons do not select.
+  rowByTitle(doc, 't0').getElementsByTagName('button')[0].dispatchEvent(new Event('mousedown', { button: 0 }));
+  assert.deepEqual(selectedTitles(doc), ['t2', 't3', 't4']);
+});
+
+test('선택 삭제, 전체 삭제 and Delete ask first, then delete through DelMessage', () => {
+  const ext = fakeClient();
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  const box = doc.getElementById('confirmBox');
+  page.window.WS_ShowListLayout();
+  // Two rows share id "a": the client deletes both, so the page does too.
+  page.run(refreshScript([msg({ id: 'a', title: '1' }), msg({ id: 'b', title: '2' }), msg({ id: 'a', title: '3' }), msg({ id: 'c', title: '4' }), msg({ id: 'd', title: '5' })]));
+  mouse('mousedown', rowByTitle(doc, '1'));
+  mouse('mousedown', rowByTitle(doc, '2'), { ctrlKey: true });
+
+  doc.getElementById('btnDeleteSelected').click();
+  assert.equal(box.hidden, false);
+  assert.equal(doc.getElementById('confirmText').textContent, '선택한 메시지 2건을 삭제할까요?');
+  doc.getElementById('btnConfirmNo').click();
+  assert.equal(box.hidden, true);
+  assert.deepEqual(callsOf(ext, 'DelMessage'), []);
+
+  doc.getElementById('btnDeleteSelected').click();
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage'), [['a'], ['b']]);
+  assert.deepEqual(titles(doc), ['4', '5']);
+  assert.equal(doc.getElementById('msgCount').textContent, '2건');
+  assert.deepEqual(selectedTitles(doc), ['4'], 'the row now in that place is selected');
+
+  // Delete key on the list, answered by Esc: nothing happens.
+  doc.getElementById('listViewport').dispatchEvent(new Event('keydown', { key: 'Delete' }));
+  assert.equal(box.hidden, false);
+  doc.getElementById('btnConfirmNo').dispatchEvent(new Event('keydown', { key: 'Escape' }));
+  assert.equal(box.hidden, true);
+  assert.equal(callsOf(ext, 'DelMessage').length, 2);
+
+  doc.getElementById('btnDeleteAll').click();
+  assert.equal(doc.getElementById('confirmText').textContent, '받은 메시지 2건을 모두 삭제할까요?');
+  // A push arrives while the question is up: what was asked about is deleted, not the newcomer.
+  page.run(refreshScript([msg({ id: 'new', title: 'new' }), msg({ id: 'c', title: '4' }), msg({ id: 'd', title: '5' })]));
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage').slice(2), [['c'], ['d']]);
+  assert.deepEqual(titles(doc), ['new']);
+  doc.getElementById('btnDeleteAll').click();
+  doc.getElementById('btnConfirmYes').click();
+  assert.equal(cards(doc).length, 0);
+  assert.equal(doc.getElementById('emptyNote').hidden, false);
+  assert.equal(doc.getElementById('btnDeleteAll').disabled, true);
+});
+
+test('a delete that fails part way keeps the rows it did not delete', () => {
+  const ext = fakeClient({ DelMessage: (id) => { if (id === 'b') throw new Error('목록을 고칠 수 없습니다'); return ''; } });
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  page.run(refreshScript(['a', 'b', 'c'].map((id) => msg({ id, title: id }))));
+  doc.getElementById('btnDeleteAll').click();
+  doc.getElementById('btnConfirmYes').click();
+  assert.deepEqual(callsOf(ext, 'DelMessage'), [['a'], ['b']]);
+  assert.deepEqual(titles(doc), ['b', 'c']);
+  assert.equal(doc.getElementById('statusLine').textContent, '목록을 고칠 수 없습니다');
+});
+
+test('Ctrl+A selects the messages, not the text of a field; arrow keys move the selection', () => {
+  const page = loadPage('main.html', fakeClient());
+  const doc = page.document;
+  page.window.WS_ShowListLayout();
+  page.run(refreshScript(['a', 'b', 'c', 'd'].map((id) => msg({ id, title: id }))));
+  const viewport = doc.getElementById('listViewport');
+  const ctrlA = new Event('keydown', { key: 'a', ctrlKey: true });
+  viewport.dispatchEvent(ctrlA);
+  assert.equal(ctrlA.defaultPrevented, true);
+  assert.deepEqual(selectedTitles(doc), ['a', 'b', 'c', 'd']);
+  assert.equal(doc.getElementById('selCount').textContent, '4건 선택');
+
+  viewport.dispatchEvent(new Event('keydown', { key: 'Home' }));
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown' }));
+  assert.deepEqual(selectedTitles(doc), ['b']);
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown', shiftKey: true }));
+  viewport.dispatchEvent(new Event('keydown', { key: 'ArrowDown', shiftKey: true }));
+  assert.deepEqual(selectedTitles(doc), ['b', 'c', 'd']);
+
+  viewport.dispatchEvent(new Event('keydown', { key: 'Enter' }));
+  assert.equal(doc.getElementById('msgDetail').hidden, false);
+  assert.equal(doc.getElementById('detailTitle').textContent, 'd');
+
+  // With nothing focused the keys reach the page's body: Ctrl+A still selects messages.
+  const body = doc.getElementsByTagName('body')[0];
+  viewport.dispatchEvent(new Event('keydown', { key: 'Home' }));
+  const bodyCtrlA = new Event('keydown', { key: 'a', ctrlKey: true });
+  body.dispatchEvent(bodyCtrlA);
+  assert.equal(bodyCtrlA.defaultPrevented, true);
+  assert.deepEqual(selectedTitles(doc), ['a', 'b', 'c', 'd']);
+
+  const search = doc.getElementById('optHostUrl');
+  const inField = new Event('keydown', { key: 'a', ctrlKey: true });
+  search.dispatchEvent(inField);
+  assert.equal(inField.defaultPrevented, false, 'a text field keeps its own Ctrl+A');
 });
 
 test('deleting a message tells the client and removes every card with that id', () => {
@@ -288,10 +489,49 @@ test('without a client the page still works and calls nothing', () => {
   assert.equal(doc.getElementById('statusLine').hidden, true);
 });
 
+test('the sign-in form shows the saved ID and a pending automatic sign-in with its seconds', () => {
+  const ext = fakeClient();
+  ext.options.loginId = 'kim';
+  ext.options.isAutoLogin = '-1';
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  assert.equal(doc.getElementById('loginId').value, 'kim');
+  assert.equal(doc.activeElement, doc.getElementById('loginPw'));
+  assert.equal(doc.getElementById('loginAuto').checked, true);
+
+  const note = doc.getElementById('autoLoginNote');
+  assert.equal(note.hidden, true);
+  page.run("WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.')");
+  assert.equal(note.hidden, false);
+  assert.equal(note.textContent, '자동 로그인 대기 중: 10초 후 로그인합니다.');
+  assert.equal(doc.getElementById('statusLine').hidden, true, 'said once, beside the form');
+  page.advance(3000);
+  assert.equal(note.textContent, '자동 로그인 대기 중: 7초 후 로그인합니다.');
+  page.advance(8000);
+  assert.equal(note.textContent, '곧 자동으로 로그인합니다.');
+  assert.equal(page.timers.count(), 0, 'the countdown stops at zero');
+  page.run("WS_ShowLoginMessage('자동으로 로그인 시도를 합니다.')");
+  assert.equal(note.hidden, true);
+
+  // Signed in: the list shows no sign-in status line.
+  page.run("WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.')");
+  page.window.WS_ShowListLayout();
+  assert.equal(doc.getElementById('statusLine').hidden, true);
+  assert.equal(note.hidden, true);
+  assert.equal(page.timers.count(), 0);
+  // A typed ID is not replaced when the sign-in form comes back.
+  page.window.WS_ShowLoginLayout();
+  assert.equal(doc.getElementById('loginId').value, 'kim');
+  doc.getElementById('loginId').value = 'lee';
+  page.window.WS_ShowListLayout();
+  page.window.WS_ShowLoginLayout();
+  assert.equal(doc.getElementById('loginId').value, 'lee');
+});
+
 test('status texts from the client are shown as given and cleared by an empty text', () => {
   const page = loadPage('main.html', fakeClient());
   const line = page.document.getElementById('statusLine');
-  for (const text of ['잠시 후 자동으로 로그인 시도를 합니다.', `it's "quoted" <b>x</b>\u2028`]) {
+  for (const text of ['자동으로 로그인 시도를 합니다.', `it's "quoted" <b>x</b>\u2028`]) {
     page.run(`WS_ShowLoginMessage(${JSON.stringify(text)})`);
     assert.equal(line.textContent, text);
     assert.equal(line.hidden, false);
@@ -338,7 +578,7 @@ test('settings show the client values and save every option before SaveOption', 
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
 });
 
-test('settings that would fail later are refused, and a failing save stays open', () => {
+test('settings that would fail later are refused next to their field, and a failing save stays open', () => {
   for (const [field, value] of [['optPort', 'abc'], ['optPort', '70000'], ['optPort', ''], ['optKeepTime', '2.5'], ['optKeepTime', '']]) {
     const ext = fakeClient();
     const page = loadPage('main.html', ext);
@@ -347,8 +587,17 @@ test('settings that would fail later are refused, and a failing save stays open'
     ext.calls.length = 0;
     submit(page.document, 'settingsForm');
     assert.deepEqual(ext.calls, [], `${field}=${value}`);
-    assert.equal(page.document.getElementById('settingsError').hidden, false);
-    assert.equal(page.document.getElementById(field).getAttribute('aria-invalid'), 'true');
+    const input = page.document.getElementById(field);
+    const line = page.document.getElementById(`${field}Error`);
+    assert.equal(line.hidden, false);
+    assert.ok(line.textContent !== '');
+    assert.equal(input.getAttribute('aria-invalid'), 'true');
+    assert.equal(line.parentNode, input.parentNode, 'the error sits in the field');
+    // Fixing it and saving clears it.
+    input.value = field === 'optPort' ? '1234' : '5';
+    submit(page.document, 'settingsForm');
+    assert.equal(line.hidden, true);
+    assert.equal(callsOf(ext, 'SaveOption').length, 1);
   }
 
   const ext = fakeClient({ SetOption: (key) => { if (key === 'isAutoRun') throw new Error("'x' is not a valid boolean value"); return ''; } });
@@ -357,22 +606,93 @@ test('settings that would fail later are refused, and a failing save stays open'
   submit(page.document, 'settingsForm');
   assert.equal(callsOf(ext, 'SaveOption').length, 0);
   assert.deepEqual(visibleLayout(page.document), ['settingsLayout']);
-  assert.equal(page.document.getElementById('statusLine').textContent, "'x' is not a valid boolean value");
+  assert.equal(page.document.getElementById('optAutoRunError').textContent, "'x' is not a valid boolean value");
+  assert.equal(page.document.getElementById('statusLine').hidden, true);
 });
 
-test('cancel and Esc leave the settings unsaved; a layout the client asks for meanwhile follows', () => {
+test('the settings fields scroll while 저장 and 취소 stay below them', () => {
+  const html = fs.readFileSync(path.join(RESOURCES, 'main.html'), 'utf8');
+  const doc = parseHtml(html);
+  const body = doc.getElementById('settingsBody');
+  const form = doc.getElementById('settingsForm');
+  assert.equal(body.parentNode, form);
+  for (const fieldset of doc.getElementsByTagName('fieldset')) assert.equal(fieldset.parentNode, body);
+  const actions = form.children[form.children.length - 1];
+  assert.ok(actions.classList.contains('actions') && !body.getElementsByTagName('button').some((b) => b.id === 'btnSave'));
+  const css = fs.readFileSync(path.join(RESOURCES, 'css', 'main.css'), 'utf8');
+  assert.match(css, /\.settings-body \{[^}]*overflow-y: auto/);
+  assert.match(css, /\.actions \{[^}]*flex: none/);
+});
+
+test('cancel puts back every value the page found, in the client too; Esc does the same', () => {
   const ext = fakeClient();
   const page = loadPage('main.html', ext);
   const doc = page.document;
+  const found = { ...ext.options };
   doc.getElementById('btnLoginSettings').click();
   page.window.WS_ShowListLayout();
   assert.deepEqual(visibleLayout(doc), ['settingsLayout'], 'edits in progress are not thrown away');
-  doc.getElementById('optHostUrl').dispatchEvent(new Event('keydown', { key: 'Escape' }));
-  assert.deepEqual(visibleLayout(doc), ['listLayout']);
-  doc.getElementById('btnSettings').click();
+  // Trying a sound changes the client's field at once.
+  doc.getElementById('optSoundFile').value = '/tmp/typed.wav';
+  doc.getElementById('btnTrySound').click();
+  doc.getElementById('optPort').value = '9999';
+  doc.getElementById('optAutoRun').checked = true;
+  assert.equal(ext.options.soundFile, '/tmp/typed.wav');
   doc.getElementById('btnCancel').click();
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
-  assert.equal(callsOf(ext, 'SetOption').length + callsOf(ext, 'SaveOption').length, 0);
+  assert.deepEqual(ext.options, found, 'the client holds what it held before');
+  assert.equal(callsOf(ext, 'SaveOption').length, 0);
+  assert.equal(doc.getElementById('optSoundFile').value, found.soundFile, 'the screen too');
+  assert.equal(doc.getElementById('optAutoRun').checked, false);
+
+  doc.getElementById('btnSettings').click();
+  ext.options.keepTimeAlam = '30';
+  doc.getElementById('optHostUrl').dispatchEvent(new Event('keydown', { key: 'Escape' }));
+  assert.deepEqual(visibleLayout(doc), ['listLayout']);
+  assert.equal(ext.options.keepTimeAlam, '5');
+  assert.equal(callsOf(ext, 'SaveOption').length, 0);
+});
+
+test('the sound file comes from the client file chooser; 들어보기 says why it cannot play', () => {
+  const chosen = [];
+  const ext = fakeClient({
+    SetOption: (key, value) => {
+      if (key === 'searchSoundFile') {
+        if (chosen.length) ext.options.soundFile = chosen.shift();
+      } else {
+        ext.options[key] = value;
+      }
+      return '';
+    },
+    PlaySound: (file) => {
+      ext.options.soundFile = file;
+      if (file === '/missing.wav') throw new Error('소리 파일이 없습니다: /missing.wav');
+      return '';
+    },
+  });
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  doc.getElementById('btnLoginSettings').click();
+  const field = doc.getElementById('optSoundFile');
+  field.value = '/typed.wav';
+  chosen.push('/home/kim/벨.wav');
+  doc.getElementById('btnSearchSound').click();
+  assert.equal(field.value, '/home/kim/벨.wav');
+  // Cancelled chooser: the typed text stays.
+  field.value = '/typed/again.wav';
+  doc.getElementById('btnSearchSound').click();
+  assert.equal(field.value, '/typed/again.wav');
+  assert.deepEqual(callsOf(ext, 'SetOption').filter((c) => c[0] === 'searchSoundFile').length, 2);
+
+  field.value = '/missing.wav';
+  doc.getElementById('btnTrySound').click();
+  const line = doc.getElementById('optSoundFileError');
+  assert.equal(line.hidden, false);
+  assert.equal(line.textContent, '소리 파일이 없습니다: /missing.wav');
+  assert.equal(doc.getElementById('statusLine').hidden, true, 'not in the status line');
+  field.value = '/ok.wav';
+  doc.getElementById('btnTrySound').click();
+  assert.equal(line.hidden, true);
 });
 
 test('the popup shows the newest message as text and closes by button or Esc', () => {
@@ -394,6 +714,79 @@ test('the popup shows the newest message as text and closes by button or Esc', (
   assert.equal(callsOf(ext, 'PopupClose').length, 2);
 });
 
+// A client whose newest message the test changes; GetMessage answers with it.
+function popupClient(first) {
+  const state = { newest: first };
+  const ext = fakeClient({ GetMessage: () => (state.newest ? JSON.stringify(state.newest) : 'null') });
+  return { ext, state };
+}
+
+test('the popup follows the newest message while it is up and counts what arrived', () => {
+  const { ext, state } = popupClient(msg({ id: '1', title: '첫째' }));
+  const page = loadPage('popup.html', ext);
+  const doc = page.document;
+  const title = () => doc.getElementById('msgTitle').textContent;
+  const count = doc.getElementById('newCount');
+  assert.equal(title(), '첫째');
+  assert.equal(count.hidden, true, 'one message needs no count');
+
+  page.advance(2000);
+  assert.equal(title(), '첫째', 'nothing new: nothing changes');
+  state.newest = msg({ id: '2', title: '둘째' });
+  page.advance(500);
+  assert.equal(title(), '둘째');
+  assert.equal(count.hidden, false);
+  assert.equal(count.textContent, '새 메시지 2건');
+
+  state.newest = msg({ id: '3', title: '셋째', url: 'https://example.test/3' });
+  page.advance(2000);
+  assert.equal(title(), '셋째');
+  assert.equal(count.textContent, '새 메시지 3건');
+  assert.equal(doc.getElementById('msgFooter').getElementsByTagName('a')[0].getAttribute('href'), 'https://example.test/3');
+
+  // The newest was deleted from the list meanwhile: the one before shows again, not counted twice.
+  state.newest = msg({ id: '2', title: '둘째' });
+  page.advance(500);
+  assert.equal(title(), '둘째');
+  assert.equal(count.textContent, '새 메시지 3건');
+  assert.equal(doc.getElementById('msgFooter').getElementsByTagName('a').length, 1, 'the address of the message shown');
+
+  // A popup that is not on screen asks nothing.
+  const asked = callsOf(ext, 'GetMessage').length;
+  doc.hidden = true;
+  page.advance(5000);
+  assert.equal(callsOf(ext, 'GetMessage').length, asked);
+  assert.equal(callsOf(ext, 'PopupClose').length, 0, 'the page never closes itself');
+});
+
+test('바로가기 opens the address and then closes the popup; 목록 보기 opens the list', () => {
+  const { ext } = popupClient(msg({ url: 'https://example.test/a' }));
+  const page = loadPage('popup.html', ext);
+  const doc = page.document;
+  const open = doc.getElementById('msgFooter').getElementsByTagName('a')[0];
+  const click = new Event('click');
+  open.dispatchEvent(click);
+  assert.equal(click.defaultPrevented, false, 'the link itself opens the address');
+  assert.equal(callsOf(ext, 'PopupClose').length, 0);
+  page.advance(0);
+  assert.equal(callsOf(ext, 'PopupClose').length, 1);
+
+  const list = doc.getElementById('lnkList');
+  assert.equal(list.getAttribute('href'), SHOW_LIST_ADDRESS);
+  assert.equal(list.hidden, false);
+  list.click();
+  page.advance(0);
+  assert.equal(callsOf(ext, 'PopupClose').length, 2);
+});
+
+test('the popup shows a bounded excerpt of a very long message', () => {
+  const { ext } = popupClient(msg({ title: '제'.repeat(100000), contents: '내'.repeat(1024 * 1024) }));
+  const doc = loadPage('popup.html', ext).document;
+  assert.ok(doc.getElementById('msgTitle').textContent.length <= 201);
+  assert.ok(doc.getElementById('msgContents').textContent.length <= 401);
+  assert.ok(doc.getElementById('msgContents').textContent.endsWith('…'));
+});
+
 test('the popup shows a note when there is nothing to show', () => {
   const cases = [
     ['null', '표시할 메시지가 없습니다.'],
@@ -406,7 +799,7 @@ test('the popup shows a note when there is nothing to show', () => {
     const doc = loadPage('popup.html', ext).document;
     assert.equal(doc.getElementById('noMessage').hidden, false);
     assert.equal(doc.getElementById('noMessage').textContent, note);
-    assert.equal(doc.getElementById('msgFooter').hidden, true);
+    assert.equal(doc.getElementById('msgFooter').children.length, 0);
   }
   const plain = loadPage('popup.html', undefined).document;
   assert.equal(plain.getElementById('noMessage').hidden, false);
@@ -415,7 +808,7 @@ test('the popup shows a note when there is nothing to show', () => {
 test('the popup links only http and https addresses', () => {
   for (const [url, href] of URL_CASES) {
     const ext = fakeClient({ GetMessage: () => JSON.stringify(msg({ url })) });
-    const links = loadPage('popup.html', ext).document.getElementsByTagName('a');
+    const links = loadPage('popup.html', ext).document.getElementById('msgFooter').getElementsByTagName('a');
     assert.equal(links.length, href === null ? 0 : 1, JSON.stringify(url));
   }
 });
@@ -439,7 +832,8 @@ test('pages carry a strict content policy and no inline script, style or handler
       for (const a of n.attributes.keys()) assert.ok(!a.startsWith('on') && a !== 'style', `${file}: ${a} on ${n.tagName}`);
       for (const a of ['src', 'href']) {
         const v = n.getAttribute(a);
-        if (v) assert.ok(fs.existsSync(path.join(RESOURCES, v)), `${file}: ${v} is a file of the project`);
+        // The one address outside the page: the client's own "show the list" link.
+        if (v && v !== SHOW_LIST_ADDRESS) assert.ok(fs.existsSync(path.join(RESOURCES, v)), `${file}: ${v} is a file of the project`);
       }
     }
     assert.equal(doc.getElementsByTagName('html')[0].getAttribute('lang'), 'ko');

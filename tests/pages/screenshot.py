@@ -23,7 +23,8 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
-from gi.repository import Gio, GLib, Gtk, WebKit2  # noqa: E402
+gi.require_version("Soup", "3.0")
+from gi.repository import Gio, GLib, Gtk, Soup, WebKit2  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir, "resources"))
@@ -74,35 +75,60 @@ def refresh_script(messages):
     return "\n".join(parts)
 
 
+LONG_TEXT = "아주 긴 메시지입니다. " * 400
+
 SHOTS = [
     ("main-login", "main.html", 400, 600,
      "WS_ShowLoginMessage('잠시 후 자동으로 로그인 시도를 합니다.');"),
     ("main-list", "main.html", 400, 600,
      "WS_ShowListLayout();" + refresh_script(MESSAGES)),
+    ("main-list-selected", "main.html", 400, 600,
+     "WS_ShowListLayout();" + refresh_script(MESSAGES)
+     + "var vp = document.getElementById('listViewport');"
+       "var rows = document.querySelectorAll('#messageList li');"
+       "rows[0].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0}));"
+       "document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));"
+       "rows[2].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, ctrlKey: true}));"
+       "document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));"),
+    ("main-confirm", "main.html", 400, 600,
+     "WS_ShowListLayout();" + refresh_script(MESSAGES)
+     + "document.getElementById('btnDeleteAll').click();"),
+    ("main-detail", "main.html", 400, 600,
+     "WS_ShowListLayout();" + refresh_script([dict(MESSAGES[0], contents=LONG_TEXT)] + MESSAGES[1:])
+     + "document.querySelector('#messageList li').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));"),
     ("main-empty", "main.html", 400, 600,
      "WS_ShowListLayout();" + refresh_script([]) + "WS_ShowLoginMessage('버젼 체크중입니다. 잠시만 기다려 주세요.');"),
     ("main-settings", "main.html", 400, 600,
      "WS_ShowListLayout(); document.getElementById('btnSettings').click();"),
     ("main-settings-error", "main.html", 400, 600,
      "document.getElementById('btnLoginSettings').click();"
-     "document.getElementById('optPort').value='12a';"
+     "document.getElementById('optKeepTime').value='2.5';"
      "document.getElementById('btnSave').click();"),
-    ("main-delete", "main.html", 400, 600,
-     "WS_ShowListLayout();" + refresh_script(MESSAGES)
-     + "document.querySelectorAll('.msg-delete')[0].click();"),
+    ("main-settings-sound", "main.html", 400, 600,
+     "document.getElementById('btnLoginSettings').click();"
+     "document.getElementById('optSoundFile').value='/tmp/없는 파일.wav';"
+     "document.getElementById('btnTrySound').click();"),
     ("main-long", "main.html", 400, 600,
-     "WS_ShowListLayout();" + refresh_script([dict(MESSAGES[i % 4], id=str(i)) for i in range(150)])
-     + "document.getElementById('listLayout').scrollTop = 1e9;"),
+     "WS_ShowListLayout();" + refresh_script([dict(MESSAGES[i % 4], id=str(i)) for i in range(20000)])
+     + "document.getElementById('listViewport').scrollTop = 1e9;"),
     ("popup", "popup.html", 300, 200, ""),
+    ("popup-count", "popup.html", 300, 200, "SEQUENCE"),
     ("popup-plain-address", "popup.html", 300, 200, "PLAIN"),
     ("about", "about.html", 302, 203, ""),
 ]
+
+
+def headers(status):
+    h = Soup.MessageHeaders.new(Soup.MessageHeadersType.RESPONSE)
+    h.append("Access-Control-Allow-Origin", "*")
+    return h
 
 
 class StandInClient:
     def __init__(self):
         self.calls = []
         self.newest = MESSAGES[0]
+        self.sequence = []
 
     def answer(self, method, args):
         self.calls.append((method, args))
@@ -112,7 +138,11 @@ class StandInClient:
             OPTIONS[args[0]] = args[1]
             return ""
         if method == "GetMessage":
+            if self.sequence:
+                self.newest = self.sequence.pop(0)
             return json.dumps(self.newest, ensure_ascii=False) if self.newest else "null"
+        if method == "PlaySound" and not os.path.isfile(args[0]):
+            raise LookupError("소리 파일이 없습니다: " + args[0])
         if method in ("Action", "SendData"):
             return "Result-Data :: " + (args[0] if args else "")
         return ""
@@ -122,10 +152,15 @@ class StandInClient:
         method = uri.path.strip("/")
         query = urllib.parse.parse_qs(uri.query, keep_blank_values=True)
         args = [query["a%d" % i][0] for i in range(len(query))]
-        body = self.answer(method, args).encode("utf-8")
+        status = 200
+        try:
+            body = self.answer(method, args).encode("utf-8")
+        except LookupError as e:
+            body, status = str(e.args[0]).encode("utf-8"), 500
         stream = Gio.MemoryInputStream.new_from_bytes(GLib.Bytes.new(body))
         response = WebKit2.URISchemeResponse.new(stream, len(body))
-        response.set_status(200, None)
+        response.set_status(status, None)
+        response.set_http_headers(headers(status))
         response.set_content_type("text/plain; charset=utf-8")
         request.finish_with_response(response)
 
@@ -148,6 +183,13 @@ def main():
             return False
         name, page, width, height, setup = queue.pop(0)
         client.newest = MESSAGES[0]
+        client.sequence = []
+        settle = SETTLE_MS
+        if setup == "SEQUENCE":
+            client.newest = MESSAGES[2]
+            client.sequence = [MESSAGES[2], MESSAGES[0], MESSAGES[0], MESSAGES[3]]
+            settle = 2500
+            setup = ""
         if setup == "PLAIN":
             client.newest = MESSAGES[3]
             setup = ""
@@ -182,7 +224,7 @@ def main():
                 view_.evaluate_javascript_finish(result)
             except GLib.Error as e:
                 problems.append("%s: %s" % (name, e.message))
-            GLib.timeout_add(SETTLE_MS, shoot)
+            GLib.timeout_add(settle, shoot)
 
         def loaded(view_, event):
             if event != WebKit2.LoadEvent.FINISHED:
@@ -190,7 +232,7 @@ def main():
             if setup:
                 view_.evaluate_javascript(setup + ";true", -1, None, None, None, ran)
             else:
-                GLib.timeout_add(SETTLE_MS, shoot)
+                GLib.timeout_add(settle, shoot)
 
         view.connect("load-changed", loaded)
         view.load_uri("file://" + os.path.join(RESOURCES, page))

@@ -152,7 +152,12 @@ public:
 class FakeSound : public ISoundPlayer {
 public:
     void PlayFile(const std::string& path) override { Played.push_back(path); }
+    std::string TryPlayFile(const std::string& path) override {
+        PlayFile(path);
+        return DeviceFailure;
+    }
     std::vector<std::string> Played;
+    std::string DeviceFailure;  // what TryPlayFile reports; empty: it plays
 };
 
 class FakeAutostart : public IAutostartEntry {

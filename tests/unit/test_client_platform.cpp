@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "uLocalAddress.h"
 #include "uProcessLauncherPosix.h"
+#include "uTrayToolTip.h"
 
 namespace nuvik {
 namespace {
@@ -81,7 +82,12 @@ TEST_F(MessageHandOver, MessagesWithinOneSecondShareOneRefreshPopupAndSound) {
     EXPECT_FALSE(Fake(Client->Timer4).Fire());  // one-shot
     EXPECT_FALSE(Fake(Client->Timer5).Fire());
     EXPECT_EQ(Page.Scripts.size(), 1u);  // one refresh of the page's list
-    EXPECT_EQ(Client->grdMsg.RowCount(), 4);
+    int added = 0;
+    for (auto at = Page.Scripts[0].find("WS_AddMessage("); at != std::string::npos;
+         at = Page.Scripts[0].find("WS_AddMessage(", at + 1)) {
+        ++added;
+    }
+    EXPECT_EQ(added, 3);
     EXPECT_EQ(Popup.Shows, 1);
     EXPECT_EQ(Sound.Played, std::vector<std::string>{"/s.wav"});
 }
@@ -94,6 +100,24 @@ TEST_F(MessageHandOver, ReceptionRestartsTheWatchdogPeriod) {
     Client->ReceptionFinished();
     EXPECT_EQ(Fake(Client->Timer2).Starts, before + 1);
     EXPECT_FALSE(Window.Topmost);
+}
+
+TEST(TrayToolTip, NamesTheStateAfterTheProgram) {
+    struct Case {
+        bool signedIn;
+        std::string id;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {true, "kim", "누리보 - kim 로그인됨"},
+        {true, "", "누리보 - 로그인됨"},
+        {false, "kim", "누리보 - 로그아웃됨"},
+        {true, "a\nb\tc", "누리보 - a b c 로그인됨"},
+        {true, std::string(200, 'x'), "누리보 - " + std::string(64, 'x') + " 로그인됨"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrayToolTipText(c.signedIn, c.id), c.text) << c.id;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The message list page: the table, the page's list, clicks, deleting and the test buttons.
+// The message list page: the page's list refresh, the page calls and the test buttons. Selecting,
+// opening and deleting messages belong to the page (tests/pages).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ namespace {
 
 using test::ClientFixture;
 using test::Fake;
-
-constexpr int kRowHeight = kGridDefaultRowHeight;
 
 class MessageListPage : public ::testing::Test, public ClientFixture {
 protected:
@@ -29,21 +28,6 @@ protected:
         msg.JsonString = json;
         Client->MessageList.AddJsonMsg(msg);
     }
-    // A click as the table reports it: the selection follows, then the click handler runs.
-    void ClickCell(int col, int row, ShiftState shift = {}) {
-        const int x = CellLeft(col) + 1;
-        const int y = row * kRowHeight + 1;
-        Client->grdMsg.Selection().MouseDown(MouseButton::Left, shift, x, y);
-        Client->grdMsg.Selection().MouseUp(MouseButton::Left, shift, x, y);
-        Client->grdMsgClick();
-    }
-    static int CellLeft(int col) {
-        int left = 0;
-        for (int c = 0; c < col; ++c) {
-            left += kGridColumnWidths[static_cast<std::size_t>(c)];
-        }
-        return left;
-    }
     std::vector<std::string> Ids() const {
         std::vector<std::string> ids;
         for (const TMessageItem& item : Client->MessageList.Snapshot()) {
@@ -53,27 +37,8 @@ protected:
     }
 };
 
-TEST_F(MessageListPage, TableHasEightColumnsWithTheirHeadersAndWidths) {
-    const std::vector<std::string> headers = {"No", "종류", "메시지 제목", "화면이동", "", "",
-                                              "",   ""};
-    const std::vector<int> widths = {54, 72, 221, 65, 0, 0, 0, 0};
-    for (int col = 0; col < kGridColumnCount; ++col) {
-        EXPECT_EQ(Client->grdMsg.Cell(col, 0), headers[static_cast<std::size_t>(col)]);
-        EXPECT_EQ(kGridColumnWidths[static_cast<std::size_t>(col)],
-                  widths[static_cast<std::size_t>(col)]);
-    }
-    EXPECT_EQ(Client->grdMsg.RowCount(), 2);
-    EXPECT_EQ(kGridHeaderColour, 0xE7DFD8u);
-}
-
-TEST_F(MessageListPage, EmptyStoreLeavesOneEmptyRowAndClearsThePageOnly) {
-    Client->lblMsgNo = "3 - old";
-    Client->memoContents = "old";
+TEST_F(MessageListPage, EmptyStoreClearsThePageOnly) {
     Client->RefreshMessageList();
-    EXPECT_EQ(Client->grdMsg.RowCount(), 2);
-    EXPECT_EQ(Client->grdMsg.Cells(1), TGridRow{});
-    EXPECT_EQ(Client->lblMsgNo, "메시지 정보 :");
-    EXPECT_EQ(Client->memoContents, "");
     EXPECT_EQ(Page.Scripts, std::vector<std::string>{"(function(){var f=0;\n"
                                                      "try{WS_ClearMessage();}catch(e){f++;}\n"
                                                      "return f;})()"});
@@ -84,15 +49,7 @@ TEST_F(MessageListPage, RefreshShowsNewestFirstAndMirrorsThePageInOneScript) {
     Store("b", "second", "", "{id: b}");
     Store("c", "third", "", "not json");
     Client->RefreshMessageList();
-
-    const TMessageGrid& grid = Client->grdMsg;
-    ASSERT_EQ(grid.RowCount(), 4);
-    EXPECT_EQ(grid.Cell(colNo, 1), "3");
-    EXPECT_EQ(grid.Cell(colNo, 2), "2");
-    EXPECT_EQ(grid.Cell(colNo, 3), "1");
-    const TGridRow expected = {"1", "Ta", "first", "", "http://x/1", "S", "contents of first", "a"};
-    EXPECT_EQ(const_cast<TMessageGrid&>(grid).Cells(3), expected);
-    EXPECT_EQ(grid.Selection().SelectedRows(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"a", "b", "c"})) << "the store is left as it was";
 
     ASSERT_EQ(Page.Scripts.size(), 1u);
     EXPECT_EQ(Page.Scripts[0],
@@ -129,7 +86,6 @@ TEST_F(MessageListPage, EachFailedPageCallShowsOneBoxAndTheWorkGoesOn) {
                   std::vector<std::string>(static_cast<std::size_t>(c.refreshBoxes),
                                            "Error running JavaScript"))
             << c.what;
-        EXPECT_EQ(Client->grdMsg.RowCount(), 3) << c.what;
 
         Dialogs.Informations.clear();
         Client->PageShowListLayout();
@@ -150,126 +106,6 @@ TEST_F(MessageListPage, SinglePageCallsRunTheirOwnScriptTexts) {
                                 "WS_ShowLoginLayout()", "WS_ShowListLayout()", "WS_ClearMessage()",
                                 R"(WS_AddMessage({"title":"it's","n":1}))",
                                 R"(WS_ShowLoginMessage('it\'s\n\x3Cb>'))", "WS_ClearMessage()"}));
-}
-
-TEST_F(MessageListPage, ClickShowsDetailsAndOpensOnlyWebAddressesFromTheLinkColumn) {
-    struct Case {
-        std::string url;
-        std::vector<std::string> opened;
-        std::vector<std::string> log;
-    };
-    const std::vector<Case> cases = {
-        {"http://example.org/a", {"http://example.org/a"}, {"GO URL : http://example.org/a"}},
-        {"  HTTPS://example.org/b \t",
-         {"HTTPS://example.org/b"},
-         {"GO URL : HTTPS://example.org/b"}},
-        {"null", {}, {}},
-        {"   ", {}, {}},
-        {"", {}, {}},
-        {"file:///etc/passwd",
-         {},
-         {"GO URL : file:///etc/passwd", "Not opened, not a web address : file:///etc/passwd"}},
-        {"javascript:alert(1)",
-         {},
-         {"GO URL : javascript:alert(1)", "Not opened, not a web address : javascript:alert(1)"}},
-    };
-    for (const Case& c : cases) {
-        Client->MessageList.Clear();
-        Browser.Opened.clear();
-        Log.clear();
-        Store("1", "title one", c.url);
-        Client->RefreshMessageList();
-
-        ClickCell(colTitle, 1);
-        EXPECT_EQ(Client->lblMsgNo, "1 - title one");
-        EXPECT_EQ(Client->memoContents, "contents of title one");
-        EXPECT_TRUE(Browser.Opened.empty());
-
-        ClickCell(colLink, 1);
-        EXPECT_EQ(Browser.Opened, c.opened) << c.url;
-        EXPECT_EQ(Log, c.log) << c.url;
-    }
-}
-
-TEST_F(MessageListPage, ClicksOutsideTheDataRowsOrOnTheEmptyRowShowNoDetails) {
-    Client->RefreshMessageList();
-    Client->memoContents = "kept";
-    ClickCell(colTitle, 1);  // the empty row
-    EXPECT_EQ(Client->lblMsgNo, "메시지 정보 :");
-    EXPECT_EQ(Client->memoContents, "kept");
-
-    Client->lblMsgNo = "unchanged";
-    for (int row : {0, 2, 7, -1}) {
-        Client->grdMsg.Selection().SetRow(row);
-        Client->grdMsgClick();
-        EXPECT_EQ(Client->lblMsgNo, "unchanged") << row;
-    }
-
-    Store("1", "t", "http://x/");
-    Client->RefreshMessageList();
-    Browser.Fail = true;  // a browser that cannot start changes nothing visible
-    ClickCell(colLink, 1);
-    EXPECT_EQ(Browser.Opened.size(), 1u);
-    EXPECT_TRUE(Window.Topmost);
-}
-
-TEST_F(MessageListPage, PointerOverTitleShowsHintAndOverLinkTheHand) {
-    Store("1", "old");
-    Store("2", "newest");
-    Client->RefreshMessageList();
-    struct Case {
-        int col, row;
-        bool hint;
-        std::string hintText;
-        TCursor cursor;
-    };
-    const std::vector<Case> cases = {
-        {colTitle, 1, true, "newest", TCursor::crDefault},
-        {colTitle, 0, false, "", TCursor::crDefault},
-        {colLink, 2, false, "", TCursor::crHandPoint},
-        {colLink, 0, false, "", TCursor::crDefault},
-        {colNo, 1, false, "", TCursor::crDefault},
-        {-1, -1, false, "", TCursor::crDefault},
-    };
-    for (const Case& c : cases) {
-        Client->grdMsg.Hint.clear();
-        Client->grdMsgMouseMove(c.col, c.row);
-        EXPECT_EQ(Client->grdMsg.ShowHint, c.hint) << c.col << "," << c.row;
-        EXPECT_EQ(Client->grdMsg.Hint, c.hintText) << c.col << "," << c.row;
-        EXPECT_EQ(Client->grdMsg.Cursor, c.cursor) << c.col << "," << c.row;
-    }
-    Client->MessageList.Clear();
-    Client->RefreshMessageList();
-    Client->grdMsgMouseMove(colLink, 1);  // the empty row has no title
-    EXPECT_EQ(Client->grdMsg.Cursor, TCursor::crDefault);
-}
-
-TEST_F(MessageListPage, DeleteRemovesEveryMessageOfTheSelectedRowsIdentifiers) {
-    Store("x", "one");
-    Store("y", "two");
-    Store("x", "three");
-    Store("z", "four");
-    Client->RefreshMessageList();  // rows: four(z) three(x) two(y) one(x)
-
-    ClickCell(colTitle, 2);  // "three": shares its identifier with "one"
-    Client->btnDelMsgClick();
-    EXPECT_EQ(Ids(), (std::vector<std::string>{"y", "z"}));
-    EXPECT_EQ(Client->grdMsg.RowCount(), 3);
-    EXPECT_EQ(Client->grdMsg.Selection().SelectedRows(), std::vector<std::int32_t>{1});
-
-    ClickCell(colTitle, 1);
-    ClickCell(colTitle, 2, ShiftState{false, true});
-    Client->btnDelMsgClick();
-    EXPECT_TRUE(Ids().empty());
-    EXPECT_EQ(Client->grdMsg.RowCount(), 2);
-}
-
-TEST_F(MessageListPage, DeletingOnTheEmptyRowKeepsMessagesThatArrivedSince) {
-    Client->RefreshMessageList();
-    Store("", "arrived after the table was drawn");
-    Client->btnDelMsgClick();
-    EXPECT_EQ(Client->MessageList.Count(), 1);
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "arrived after the table was drawn");
 }
 
 TEST_F(MessageListPage, ListButtonSelectsTheListPage) {
@@ -308,7 +144,8 @@ TEST_F(MessageListPage, InjectedTestMessageCompletesLikeAReceivedOne) {
 
     ASSERT_TRUE(Fake(Client->Timer4).Fire());
     ASSERT_TRUE(Fake(Client->Timer5).Fire());
-    EXPECT_EQ(Client->grdMsg.Cell(colTitle, 1), "테스트 제목입니다1.");
+    ASSERT_EQ(Page.Scripts.size(), 1u);
+    EXPECT_NE(Page.Scripts[0].find("WS_AddMessage({\"key\":"), std::string::npos);
     EXPECT_EQ(Popup.Shows, 1);
     EXPECT_EQ(Sound.Played.size(), 1u);
 }

@@ -208,13 +208,67 @@ TEST_F(WebExternal, PopupCloseSoundAndSave) {
     Call("PopupClose", {}, TFormId::frmMain);
     EXPECT_FALSE(Popup.Visible);
 
-    Call("PlaySound", {"/sounds/bell.wav"});
-    EXPECT_EQ(Client->edSoundNm, "/sounds/bell.wav");
-    EXPECT_EQ(Sound.Played, std::vector<std::string>{"/sounds/bell.wav"});
-
     Call("SetOption", {"keepTimeAlam", "9"});
     Call("SaveOption", {});
     EXPECT_NE(ReadSettings().find("AlertTime=9"), std::string::npos);
+}
+
+TEST_F(WebExternal, PlaySoundSaysWhyAFileCannotBePlayed) {
+    const std::filesystem::path folder = Paths.ProgramFolder;
+    const std::string wav = (folder / "bell.wav").string();
+    const std::string text = (folder / "notes.txt").string();
+    const std::string tiny = (folder / "tiny.wav").string();
+    std::ofstream(wav, std::ios::binary) << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
+    std::ofstream(text, std::ios::binary) << "just some words, no sound";
+    std::ofstream(tiny, std::ios::binary) << "RIFF";
+    struct Case {
+        std::string file;
+        std::string device;   // what the sound system says
+        std::string failure;  // what the page sees
+    };
+    const std::vector<Case> cases = {
+        {wav, "", "(no failure)"},
+        {"", "", "소리 파일을 지정하세요."},
+        {(folder / "gone.wav").string(), "",
+         "소리 파일이 없습니다: " + (folder / "gone.wav").string()},
+        {folder.string(), "", "소리 파일이 없습니다: " + folder.string()},
+        {text, "", "WAV 파일이 아닙니다: " + text},
+        {tiny, "", "WAV 파일이 아닙니다: " + tiny},
+        {wav, "소리 장치를 쓸 수 없습니다 (Not available)",
+         "소리 장치를 쓸 수 없습니다 (Not available)"},
+    };
+    for (const Case& c : cases) {
+        Sound.Played.clear();
+        Sound.DeviceFailure = c.device;
+        EXPECT_EQ(Failure("PlaySound", {c.file}), c.failure) << c.file;
+        // The file becomes the setting whatever happens, as a typed one would.
+        EXPECT_EQ(Client->edSoundNm, c.file);
+        const bool reachedDevice = c.failure == "(no failure)" || !c.device.empty();
+        EXPECT_EQ(Sound.Played.size(), reachedDevice ? 1u : 0u) << c.file;
+    }
+    // A message's arrival plays quietly, whatever the file.
+    Client->edSoundNm = text;
+    Client->btnPlayClick();
+    EXPECT_TRUE(Dialogs.Informations.empty());
+}
+
+TEST_F(WebExternal, LoginIdIsReadOnlyAndTheSoundFileCanBeChosen) {
+    Client->edLoginID = "kim";
+    EXPECT_EQ(Call("GetOption", {"loginId"}), "kim");
+    EXPECT_EQ(Call("SetOption", {"loginId", "lee"}), "");
+    EXPECT_EQ(Client->edLoginID, "kim");
+
+    Client->edSoundNm = "/old.wav";
+    Dialogs.ChosenFile = std::nullopt;  // cancelled
+    Call("SetOption", {"searchSoundFile", ""});
+    EXPECT_EQ(Client->edSoundNm, "/old.wav");
+    Dialogs.ChosenFile = "/home/kim/벨.wav";
+    Call("SetOption", {"searchSoundFile", "anything"});
+    EXPECT_EQ(Call("GetOption", {"soundFile"}), "/home/kim/벨.wav");
+    EXPECT_EQ(Dialogs.Filters, (std::vector<std::string>{"wav|*.wav", "wav|*.wav"}));
+    EXPECT_EQ(Call("GetOption", {"searchSoundFile"}), "");
+    // The dialog must not hide behind the client window.
+    EXPECT_FALSE(Window.Topmost);
 }
 
 }  // namespace

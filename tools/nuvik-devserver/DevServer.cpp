@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,7 @@ constexpr std::chrono::milliseconds kStartPoll{1};
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kServerName = "nuvik-devserver";
 constexpr const char* kZipType = "application/zip";
 
 void ReplyText(httplib::Response& response, int status, const std::string& text) {
@@ -60,6 +62,15 @@ void DevServer::registerRoutes() {
     using httplib::Response;
     httplib::Server& server = *m_server;
     server.set_payload_max_length(kMaxRequestBodyBytes);
+    // Every reply names the server, so that scripts/run can tell it from anything else on a port.
+    server.set_default_headers({{"Server", kServerName}});
+    // SO_REUSEADDR rather than the library's SO_REUSEPORT: a restarted server gets its port back
+    // while the last run's connections linger in TIME_WAIT, and a second server on a port that is
+    // in use fails instead of sharing the port's connections with the first.
+    server.set_socket_options([](int socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.Get("/nuvikLogin.zr", [this](const Request& rq, Response& rs) { handleSignIn(rq, rs); });
     server.Get("/nuvik/lastVersion.txt",
                [this](const Request& rq, Response& rs) { handleLastVersion(rq, rs); });

@@ -35,7 +35,38 @@ void AddFilters(GtkFileChooser* chooser, const std::string& filter) {
     }
 }
 
+// Move and close only: a box is neither maximised nor minimised (asked of the window manager
+// once the window exists).
+void OnBoxRealize(GtkWidget* widget, gpointer) {
+    if (GdkWindow* window = gtk_widget_get_window(widget)) {
+        gdk_window_set_functions(window,
+                                 static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+        gdk_window_set_decorations(
+            window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
+    }
+}
+
 }  // namespace
+
+GtkWidget* NewMessageBoxWidget(GtkWindow* parent, GtkDialogFlags flags, GtkMessageType type,
+                               bool withCancel, const std::string& text,
+                               const std::string& caption) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+    // Korean labels whatever the desktop's language.
+    if (withCancel) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), kBoxCancelLabel, GTK_RESPONSE_CANCEL);
+    }
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kBoxOkLabel, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+    // Above the client window, which keeps itself above the others.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "realize", G_CALLBACK(OnBoxRealize), nullptr);
+    return dialog;
+}
 
 std::vector<TFileFilter> ParseFileFilter(const std::string& filter) {
     std::vector<TFileFilter> result;
@@ -77,25 +108,17 @@ GtkWindow* GtkDialogs::Parent() const {
     return m_parent ? m_parent() : nullptr;
 }
 
-GtkWidget* GtkDialogs::NewMessageBox(GtkMessageType type, GtkButtonsType buttons,
-                                     const std::string& text, const std::string& caption) const {
-    GtkWidget* dialog =
-        gtk_message_dialog_new(Parent(), kBoxFlags, type, buttons, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    return dialog;
-}
-
 void GtkDialogs::ShowInformation(const std::string& text) {
-    GtkWidget* dialog = NewMessageBox(GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, text, kApplicationTitle);
+    GtkWidget* dialog =
+        NewMessageBoxWidget(Parent(), kBoxFlags, GTK_MESSAGE_OTHER, false, text, kApplicationTitle);
     Run(dialog);
     gtk_widget_destroy(dialog);
 }
 
 bool GtkDialogs::AskOkCancel(const std::string& text, const std::string& caption) {
-    GtkWidget* dialog = NewMessageBox(GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text, caption);
     // OK is the answer Enter gives, as in any OK/Cancel question box.
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    GtkWidget* dialog =
+        NewMessageBoxWidget(Parent(), kBoxFlags, GTK_MESSAGE_QUESTION, true, text, caption);
     const gint response = Run(dialog);
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_OK;
@@ -106,6 +129,7 @@ std::optional<std::string> GtkDialogs::ChooseFile(const std::string& filter) {
         kChooseFileTitle, Parent(), GTK_FILE_CHOOSER_ACTION_OPEN, kCancelLabel, GTK_RESPONSE_CANCEL,
         kOpenLabel, GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     AddFilters(GTK_FILE_CHOOSER(dialog), filter);
 

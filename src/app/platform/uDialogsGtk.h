@@ -20,6 +20,15 @@ struct TFileFilter {
     std::vector<std::string> Patterns;
 };
 
+inline constexpr const char* kBoxOkLabel = "확인";
+inline constexpr const char* kBoxCancelLabel = "취소";
+
+// A message box with Korean buttons (확인, and 취소 when withCancel; 확인 answers Enter), no
+// maximise or minimise, kept above other windows.
+GtkWidget* NewMessageBoxWidget(GtkWindow* parent, GtkDialogFlags flags, GtkMessageType type,
+                               bool withCancel, const std::string& text,
+                               const std::string& caption);
+
 // "description|pattern[;pattern...]" pairs, further pairs after another '|'
 // ("wav|*.wav", "Sounds|*.wav;*.ogg|All|*"). A description without a pattern is dropped.
 std::vector<TFileFilter> ParseFileFilter(const std::string& filter);
@@ -41,8 +50,6 @@ private:
     gint Run(GtkWidget* dialog);
 
     GtkWindow* Parent() const;
-    GtkWidget* NewMessageBox(GtkMessageType type, GtkButtonsType buttons, const std::string& text,
-                             const std::string& caption) const;
 
     ParentWindowProvider m_parent;
     std::vector<GtkDialog*> m_running;  // innermost last

@@ -20,6 +20,7 @@ public:
     CanberraSound& operator=(const CanberraSound&) = delete;
 
     void PlayFile(const std::string& path) override;
+    std::string TryPlayFile(const std::string& path) override;
 
 private:
     void LogFailureOnce(int code);

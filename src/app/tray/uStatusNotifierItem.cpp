@@ -134,6 +134,14 @@ void StatusNotifierItem::SetWatcherPresent(bool present) {
     }
 }
 
+void StatusNotifierItem::SetToolTip(const std::string& text) {
+    if (text == m_toolTip) {
+        return;
+    }
+    m_toolTip = text;
+    EmitSignal("NewToolTip", nullptr);
+}
+
 void StatusNotifierItem::SetOnline(bool online) {
     if (online == m_online) {
         return;
@@ -268,7 +276,7 @@ GVariant* StatusNotifierItem::IconPixmap() const {
 }
 
 GVariant* StatusNotifierItem::ToolTip() const {
-    return g_variant_new("(s@a(iiay)ss)", "", EmptyPixmaps(), kTrayTip, "");
+    return g_variant_new("(s@a(iiay)ss)", "", EmptyPixmaps(), m_toolTip.c_str(), "");
 }
 
 }  // namespace nuvik

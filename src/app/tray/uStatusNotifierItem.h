@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "uTrayMenu.h"
 #include "uTrayPictures.h"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -45,6 +46,7 @@ public:
     void SetWatcherPresent(bool present);
     void SetOnline(bool online);
     bool Online() const { return m_online; }
+    void SetToolTip(const std::string& text);
     const std::string& BusName() const { return m_busName; }
 
 private:
@@ -76,6 +78,7 @@ private:
     bool m_nameAcquired = false;
     bool m_watcherPresent = false;
     bool m_online = false;
+    std::string m_toolTip = kTrayTip;
     DbusmenuServer* m_menuServer = nullptr;
     GCancellable* m_cancellable = nullptr;
 };

@@ -66,6 +66,7 @@ void TrayIcon::StartStatusNotifier(GDBusConnection* connection) {
     m_item = std::make_unique<StatusNotifierItem>(connection, *m_pictures, m_menu.Menu(),
                                                   std::move(callbacks));
     m_item->SetOnline(m_online);
+    m_item->SetToolTip(m_toolTip);
     if (!m_item->Export()) {
         m_item.reset();
         UseXEmbed();
@@ -130,6 +131,7 @@ void TrayIcon::UseXEmbed() {
         callbacks.OnEmbeddedChanged = [this](bool embedded) { OnEmbeddedChanged(embedded); };
         m_xembed = std::make_unique<XEmbedTrayIcon>(*m_pictures, m_menu, std::move(callbacks));
         m_xembed->SetOnline(m_online);
+        m_xembed->SetToolTip(m_toolTip);
     }
     m_xembed->SetVisible(true);
     if (m_xembed->IsEmbedded()) {
@@ -185,6 +187,16 @@ void TrayIcon::CancelEmbedWait() {
     if (m_embedWaitId != 0) {
         g_source_remove(m_embedWaitId);
         m_embedWaitId = 0;
+    }
+}
+
+void TrayIcon::SetToolTip(const std::string& text) {
+    m_toolTip = text;
+    if (m_item) {
+        m_item->SetToolTip(text);
+    }
+    if (m_xembed) {
+        m_xembed->SetToolTip(text);
     }
 }
 

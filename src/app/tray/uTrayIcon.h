@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "uTrayMenu.h"
 #include "uTrayPictures.h"
@@ -52,6 +53,8 @@ public:
 
     void SetOnline(bool online);
     bool Online() const { return m_online; }
+    // The text shown over the icon.
+    void SetToolTip(const std::string& text);
     void SetLoginEnabled(bool enabled) { m_menu.SetLoginEnabled(enabled); }
     void SetLogoutEnabled(bool enabled) { m_menu.SetLogoutEnabled(enabled); }
 
@@ -81,6 +84,7 @@ private:
     guint m_watchId = 0;
     guint m_embedWaitId = 0;
     bool m_online = false;
+    std::string m_toolTip = kTrayTip;
     bool m_hostReported = true;  // what the owner was last told; it assumes a host at first
     bool m_removed = false;
     Backend m_backend = Backend::None;

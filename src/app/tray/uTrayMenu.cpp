@@ -14,11 +14,13 @@ constexpr const char* kCommandKey = "nuvik-tray-command";
 TrayMenu::TrayMenu(std::function<void(TrayCommand)> onCommand)
     : m_onCommand(std::move(onCommand)), m_menu(GTK_MENU(g_object_ref_sink(gtk_menu_new()))) {
     AddItem(kMenuAboutCaption, TrayCommand::About);
+    AddSeparator();
     m_login = AddItem(kMenuLoginCaption, TrayCommand::Login);
     m_logout = AddItem(kMenuLogoutCaption, TrayCommand::Logout);
     GtkWidget* open = gtk_menu_item_new_with_label(kMenuOpenCaption);
     gtk_widget_set_no_show_all(open, TRUE);  // present but never shown
     gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), open);
+    AddSeparator();
     AddItem(kMenuExitCaption, TrayCommand::Exit);
     SetLogoutEnabled(false);
 }
@@ -35,6 +37,12 @@ GtkWidget* TrayMenu::AddItem(const char* caption, TrayCommand command) {
     gtk_widget_show(item);
     gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), item);
     return item;
+}
+
+void TrayMenu::AddSeparator() {
+    GtkWidget* line = gtk_separator_menu_item_new();
+    gtk_widget_show(line);
+    gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), line);
 }
 
 void TrayMenu::SetLoginEnabled(bool enabled) {

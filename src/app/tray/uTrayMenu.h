@@ -16,8 +16,8 @@ inline constexpr const char* kMenuExitCaption = "누리보 종료";
 
 enum class TrayCommand { About, Login, Logout, Exit };
 
-// Items in display order: About, sign-in, sign-out (disabled until a sign-in), a hidden open item
-// that nothing shows, exit.
+// Items in display order, in three groups between separators: About; sign-in, sign-out (disabled
+// until a sign-in) and a hidden open item that nothing shows; exit.
 class TrayMenu {
 public:
     explicit TrayMenu(std::function<void(TrayCommand)> onCommand);
@@ -36,6 +36,7 @@ public:
 
 private:
     GtkWidget* AddItem(const char* caption, TrayCommand command);
+    void AddSeparator();
     void Run(TrayCommand command) const;
     static void OnItemActivated(GtkMenuItem* item, gpointer self);
 

@@ -47,6 +47,10 @@ void XEmbedTrayIcon::SetOnline(bool online) {
     gtk_status_icon_set_from_pixbuf(m_icon, m_pictures.For(online).Largest().get());
 }
 
+void XEmbedTrayIcon::SetToolTip(const std::string& text) {
+    gtk_status_icon_set_tooltip_text(m_icon, text.c_str());
+}
+
 bool XEmbedTrayIcon::IsEmbedded() const {
     return gtk_status_icon_is_embedded(m_icon);
 }

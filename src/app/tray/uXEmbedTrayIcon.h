@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 
 #include "uTrayMenu.h"
 #include "uTrayPictures.h"
@@ -24,6 +25,7 @@ public:
 
     void SetVisible(bool visible);
     void SetOnline(bool online);
+    void SetToolTip(const std::string& text);
     bool IsEmbedded() const;
 
 private:

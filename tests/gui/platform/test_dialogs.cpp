@@ -18,7 +18,16 @@ struct TSeenDialog {
     GtkWindow* TransientFor = nullptr;
     bool Found = false;
     bool OkIsDefault = false;  // Enter answers OK
+    std::string OkLabel;
+    std::string CancelLabel;  // empty without a cancel button
+    bool Resizable = true;
 };
+
+std::string ButtonLabel(GtkDialog* dialog, GtkResponseType response) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+    const char* label = button ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+    return label ? label : "";
+}
 
 // Answers the first message dialog on screen with response, noting what it looked like.
 class DialogAnswerer {
@@ -50,6 +59,9 @@ private:
                                 gtk_window_get_transient_for(dialog), true};
             GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
             answerer->m_seen.OkIsDefault = ok && gtk_widget_has_default(ok);
+            answerer->m_seen.OkLabel = ButtonLabel(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            answerer->m_seen.CancelLabel = ButtonLabel(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            answerer->m_seen.Resizable = gtk_window_get_resizable(dialog);
             gtk_dialog_response(GTK_DIALOG(dialog), answerer->m_response);
             break;
         }
@@ -79,6 +91,10 @@ TEST_F(DialogsTest, InformationBoxCarriesTheProgramTitleOverItsParent) {
     EXPECT_EQ(answerer.Seen().Title, "ZR-Nuvik 3.0");
     EXPECT_TRUE(answerer.Seen().Modal);
     EXPECT_EQ(answerer.Seen().TransientFor, GTK_WINDOW(m_parent));
+    // Korean whatever the desktop's language; never maximised.
+    EXPECT_EQ(answerer.Seen().OkLabel, "확인");
+    EXPECT_EQ(answerer.Seen().CancelLabel, "");
+    EXPECT_FALSE(answerer.Seen().Resizable);
 }
 
 TEST_F(DialogsTest, QuestionBoxAnswersOkOrCancel) {
@@ -89,6 +105,8 @@ TEST_F(DialogsTest, QuestionBoxAnswersOkOrCancel) {
         EXPECT_EQ(Dialogs().AskOkCancel("Update?", "Caption"), expected);
         EXPECT_EQ(answerer.Seen().Title, "Caption");
         EXPECT_TRUE(answerer.Seen().OkIsDefault);
+        EXPECT_EQ(answerer.Seen().OkLabel, "확인");
+        EXPECT_EQ(answerer.Seen().CancelLabel, "취소");
     }
 }
 

@@ -30,6 +30,7 @@ constexpr auto kShortEmbedWait = 200ms;
 struct TMenuEntry {
     int Id = 0;
     std::string Label;
+    std::string Type;  // "separator" for a separator
     bool Enabled = true;
     bool Visible = true;
 };
@@ -138,6 +139,10 @@ protected:
             if (g_variant_lookup(properties, "label", "&s", &label)) {
                 entry.Label = label;
             }
+            const gchar* type = nullptr;
+            if (g_variant_lookup(properties, "type", "&s", &type)) {
+                entry.Type = type;
+            }
             gboolean flag = TRUE;
             if (g_variant_lookup(properties, "enabled", "b", &flag)) {
                 entry.Enabled = flag;
@@ -222,6 +227,26 @@ TEST_F(StatusNotifierTest, ActivateShowsTheClientAndThePictureFollowsTheOnlineSt
     EXPECT_EQ(Pixmaps(watcher).second, offline);
 }
 
+TEST_F(StatusNotifierTest, ToolTipFollowsTheText) {
+    FakeWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    StartTray(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !watcher.Registered().empty(); }));
+    watcher.WatchItemSignals(ItemName());
+
+    m_tray->SetToolTip("누리보 - kim 로그인됨");
+    ASSERT_TRUE(RunLoopUntil([&] { return watcher.SignalCount("NewToolTip") == 1; }));
+    GVariant* tip = ItemProperty(watcher, "ToolTip");
+    ASSERT_NE(tip, nullptr);
+    const gchar* title = nullptr;
+    g_variant_get_child(tip, 2, "&s", &title);
+    EXPECT_STREQ(title, "누리보 - kim 로그인됨");
+    g_variant_unref(tip);
+    m_tray->SetToolTip("누리보 - kim 로그인됨");  // unchanged: no further signal
+    m_tray->SetToolTip("누리보 - 로그아웃됨");
+    ASSERT_TRUE(RunLoopUntil([&] { return watcher.SignalCount("NewToolTip") == 2; }));
+}
+
 TEST_F(StatusNotifierTest, MenuIsExportedWithItsItemsAndStates) {
     FakeWatcher watcher;
     ASSERT_TRUE(watcher.Start());
@@ -229,27 +254,32 @@ TEST_F(StatusNotifierTest, MenuIsExportedWithItsItemsAndStates) {
     ASSERT_TRUE(RunLoopUntil([&] { return !watcher.Registered().empty(); }));
 
     auto entries = MenuEntries(watcher);
-    ASSERT_EQ(entries.size(), 5u);
-    const char* labels[] = {"About", "누리보 로그인", "누리보 로그아웃", "누리보 열기",
-                            "누리보 종료"};
+    ASSERT_EQ(entries.size(), 7u);
+    // The captions, grouped by separators ("-").
+    const char* labels[] = {"About",       "-", "누리보 로그인", "누리보 로그아웃",
+                            "누리보 열기", "-", "누리보 종료"};
     for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].Label, labels[i]);
+        if (std::string(labels[i]) == "-") {
+            EXPECT_EQ(entries[i].Type, "separator") << i;
+        } else {
+            EXPECT_EQ(entries[i].Label, labels[i]);
+        }
     }
-    EXPECT_TRUE(entries[1].Enabled);
-    EXPECT_FALSE(entries[2].Enabled) << "sign-out is disabled until a sign-in";
-    EXPECT_FALSE(entries[3].Visible) << "the open item is never shown";
-    EXPECT_TRUE(entries[4].Visible);
+    EXPECT_TRUE(entries[2].Enabled);
+    EXPECT_FALSE(entries[3].Enabled) << "sign-out is disabled until a sign-in";
+    EXPECT_FALSE(entries[4].Visible) << "the open item is never shown";
+    EXPECT_TRUE(entries[6].Visible);
 
     m_tray->SetLoginEnabled(false);
     m_tray->SetLogoutEnabled(true);
     ASSERT_TRUE(RunLoopUntil([&] {
         entries = MenuEntries(watcher);
-        return entries.size() == 5 && !entries[1].Enabled && entries[2].Enabled;
+        return entries.size() == 7 && !entries[2].Enabled && entries[3].Enabled;
     }));
 
     GVariant* reply =
         CallAndWait(watcher.Connection(), ItemName(), kItemMenuPath, kMenuInterface, "Event",
-                    g_variant_new("(isvu)", entries[4].Id, "clicked", g_variant_new_int32(0), 0u));
+                    g_variant_new("(isvu)", entries[6].Id, "clicked", g_variant_new_int32(0), 0u));
     ASSERT_NE(reply, nullptr);
     g_variant_unref(reply);
     ASSERT_TRUE(RunLoopUntil([&] { return !m_commands.empty(); }));
