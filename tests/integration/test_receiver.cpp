@@ -648,7 +648,10 @@ TEST_F(ReceiverTest, PushGetsThroughSixtyFourDrippingPeers) {
             std::this_thread::sleep_for(100ms);
         }
     });
-    ExpectStillAccepts();
+    // Drippers that reach their deadline finish too, so wait for the push itself.
+    ASSERT_TRUE(Push(m_port, Message(kKey, "through")));
+    ASSERT_TRUE(WaitUntil([&] { return !m_sink.Accepted.empty(); }));
+    EXPECT_EQ(m_sink.Accepted[0].MsgId, "through");
     ASSERT_TRUE(WaitUntil([&] {
         return m_log.CountContaining("Message not finished in time") +
                    m_log.CountContaining("dropped to make room") ==
