@@ -26,6 +26,7 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
     Timer3 = timers.CreateTimer(kTimer3Interval, [this] { Timer3Timer(); });
     Timer4 = timers.CreateTimer(kTimer4Interval, [this] { Timer4Timer(); });
     Timer5 = timers.CreateTimer(kTimer5Interval, [this] { Timer5Timer(); });
+    AddressTimer = timers.CreateTimer(kAddressSettleInterval, [this] { AddressTimerTimer(); });
 
     Announcer = std::make_unique<TMessageAnnouncer>(
         m_platform.Popup, m_platform.Notifications,
@@ -36,6 +37,15 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
                                           [this](std::string_view line) { WriteLogLine(line); });
                         },
                         [this](std::string_view line) { WriteLogLine(line); }});
+    m_platform.Connectivity.WatchAddressChanges([this] { AddressChanged(); });
+}
+
+TfrmClient::~TfrmClient() {
+    try {
+        m_platform.Connectivity.WatchAddressChanges({});
+    } catch (...) {
+        // Ending anyway.
+    }
 }
 
 void TfrmClient::WriteLogLine(std::string_view text) const {

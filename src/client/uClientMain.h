@@ -46,6 +46,9 @@ inline constexpr auto kTimer2Interval = 10000ms;  // reconnect and automatic sig
 inline constexpr auto kTimer3Interval = 2000ms;   // version check after the page has loaded
 inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
 inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
+// A changed local address is acted on once it has stayed put this long: a flapping network gives
+// one sign-in, not one per event.
+inline constexpr auto kAddressSettleInterval = 3000ms;
 inline constexpr int kWindowMargin = 2;
 
 // Everything the controller reaches outside itself.
@@ -85,6 +88,7 @@ struct TLabel {
 class TfrmClient : public ReceptionSink {
 public:
     explicit TfrmClient(TClientPlatform platform);
+    ~TfrmClient() override;
     TfrmClient(const TfrmClient&) = delete;
     TfrmClient& operator=(const TfrmClient&) = delete;
 
@@ -129,6 +133,10 @@ public:
     std::unique_ptr<ITimer> Timer3;
     std::unique_ptr<ITimer> Timer4;
     std::unique_ptr<ITimer> Timer5;
+    std::unique_ptr<ITimer> AddressTimer;  // one-shot, restarted by every change event
+
+    // The local address the last sign-in reported to the server.
+    std::string ReportedIp;
 
     // Settings.
     void FormCreate();
@@ -174,6 +182,12 @@ public:
     void AnnounceNewMessages();
     std::unique_ptr<TMessageAnnouncer> Announcer;
 
+    // Following the local address while signed in: a change event or a watchdog tick that sees
+    // another address starts AddressTimer; when it fires and the address still differs from
+    // ReportedIp, the client signs in again with the automatic form.
+    void AddressChanged();
+    void AddressTimerTimer();
+
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
     void ExecPageScript(const std::string& script, int wrappedCalls = 0);
@@ -212,6 +226,9 @@ private:
     void ActivateReceiver();
     void HandleLostConnection();
     void TryAutomaticSignIn();
+    bool SignedIn() const;
+    void CheckAddressAtTick();
+    void SignInAgainFrom(const std::string& oldIp, const std::string& newIp);
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);

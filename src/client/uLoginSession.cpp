@@ -64,6 +64,7 @@ bool TfrmClient::ServerLogin(bool automatic) {
         ManualLogout = false;
         SetLoginTimers(false);
         const std::string ip = m_platform.Connectivity.LocalIpv4(edSvrIP);
+        ReportedIp = ip;
         LoginInfo.LoginId = edLoginID;
         LoginInfo.Password = UrlEncode(edPwd);
         Notebook1 = TNotebookPage::tbLogin;
@@ -197,6 +198,7 @@ void TfrmClient::Timer2Timer() {
                 TryAutomaticSignIn();
             }
         }
+        CheckAddressAtTick();
     } catch (const std::exception&) {
         LeaveTopmost();
     }
