@@ -21,7 +21,8 @@ DEV_PRESET_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )
 TEST_PACKAGES=(
-  "${DEV_PRESET_PACKAGES[@]}" nodejs
+  "${DEV_PRESET_PACKAGES[@]}" nodejs iproute2
+  locales
 )
 # scripts/run: curl for the port checks; with --check the virtual desktop and its window checks.
 RUN_PACKAGES=(

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "uBrowserGio.h"
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -30,7 +31,7 @@ TPageWindow::TPageWindow(const TPageWindowOptions& options, IWebExternal& extern
         try {
             OpenInBrowser(uri);
         } catch (const std::exception& e) {
-            WriteLog(std::string("Opening a link failed: ") + e.what());
+            WriteLog(std::string("Opening a link failed: ") + ErrorMessage(e));
         }
     });
     gtk_box_pack_end(m_content, m_host->Widget(), TRUE, TRUE, 0);
@@ -53,7 +54,7 @@ gboolean TPageWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
             window->m_onClose();
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Closing a window failed: ") + e.what());
+        WriteLog(std::string("Closing a window failed: ") + ErrorMessage(e));
     }
     return TRUE;  // never destroyed from outside
 }

@@ -146,7 +146,7 @@ void TProgram::HandOver(const std::string&) {
             frmClient->ServerLogin(true);
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Hand-over failed: ") + e.what());
+        WriteLog(std::string("Hand-over failed: ") + ErrorMessage(e));
         if (GtkWindow* alert = frmAlert.Window()) {
             gtk_window_set_keep_above(alert, FALSE);
         }

@@ -30,6 +30,7 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
         LoginSoon->SetEnabled(false);
         btnLoginClick();
     });
+    AddressTimer = timers.CreateTimer(kAddressSettleInterval, [this] { AddressTimerTimer(); });
 
     Announcer = std::make_unique<TMessageAnnouncer>(
         m_platform.Popup, m_platform.Notifications,
@@ -40,6 +41,15 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
                                           [this](std::string_view line) { WriteLogLine(line); });
                         },
                         [this](std::string_view line) { WriteLogLine(line); }});
+    m_platform.Connectivity.WatchAddressChanges([this] { AddressChanged(); });
+}
+
+TfrmClient::~TfrmClient() {
+    try {
+        m_platform.Connectivity.WatchAddressChanges({});
+    } catch (...) {
+        // Ending anyway.
+    }
 }
 
 void TfrmClient::WriteLogLine(std::string_view text) const {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uApplication.h"
 #include "uAutostart.h"
@@ -46,6 +47,9 @@ inline constexpr auto kTimer3Interval = 2000ms;   // version check after the pag
 inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
 inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
 inline constexpr auto kLoginSoonInterval = 0ms;  // a page's sign-in, once its call has returned
+// A changed local address is acted on once it has stayed put this long: a flapping network gives
+// one sign-in, not one per event.
+inline constexpr auto kAddressSettleInterval = 3000ms;
 inline constexpr int kWindowMargin = 2;
 
 // Everything the controller reaches outside itself.
@@ -72,6 +76,9 @@ struct TClientPlatform {
     IDesktopNotifications* Notifications = nullptr;
 };
 
+class TIniFile;
+struct TSettingsFileRead;
+
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
 
 struct TLabel {
@@ -82,6 +89,7 @@ struct TLabel {
 class TfrmClient : public ReceptionSink {
 public:
     explicit TfrmClient(TClientPlatform platform);
+    ~TfrmClient() override;
     TfrmClient(const TfrmClient&) = delete;
     TfrmClient& operator=(const TfrmClient&) = delete;
 
@@ -112,8 +120,9 @@ public:
     // Kept messages (on when the saved settings say so).
     void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
     void LoadKeptMessages();
-    // Removes the messages with this id from the list and from the kept messages.
-    void DeleteMessagesById(const std::string& msgId);
+    // Removes the messages a page names by this id (see TMessageList::DeleteByPageId) from the
+    // list and from the kept messages.
+    void DeleteMessagesById(const std::string& pageId);
     void ApplyKeepSetting();
     bool KeepingMessages() const { return m_keepApplied; }
 
@@ -128,6 +137,10 @@ public:
     // Runs the sign-in action a page asked for once the page's call has returned: the page's web
     // process (shared by every page) must not wait out a slow server.
     std::unique_ptr<ITimer> LoginSoon;
+    std::unique_ptr<ITimer> AddressTimer;  // one-shot, restarted by every change event
+
+    // The local address the last sign-in reported to the server.
+    std::string ReportedIp;
 
     // Settings.
     void FormCreate();
@@ -173,6 +186,12 @@ public:
     void AnnounceNewMessages();
     std::unique_ptr<TMessageAnnouncer> Announcer;
 
+    // Following the local address while signed in: a change event or a watchdog tick that sees
+    // another address starts AddressTimer; when it fires and the address still differs from
+    // ReportedIp, the client signs in again with the automatic form.
+    void AddressChanged();
+    void AddressTimerTimer();
+
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
     void ExecPageScript(const std::string& script, int wrappedCalls = 0);
@@ -216,6 +235,9 @@ private:
     void ActivateReceiver();
     void HandleLostConnection();
     void TryAutomaticSignIn();
+    bool SignedIn() const;
+    void CheckAddressAtTick();
+    void SignInAgainFrom(const std::string& oldIp, const std::string& newIp);
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
@@ -236,8 +258,13 @@ private:
     void PruneKept(TMessageHistory& history);
 
     // Settings steps.
-    void ReadSettingsFile();
+    void ReadSettingsFile(const TIniFile& ini);
     void ApplyPortSetting();
+    void TellSettingsNotRead(const TSettingsFileRead& file);
+    void TellSettingsNotSaved(const std::string& detail);
+    void KeepDamagedSettingsFile(const std::string& bytes);
+    // ShowMsgBox, but each text only the first time.
+    void ShowMsgBoxOnce(const std::string& text);
 
     TClientPlatform m_platform;
     bool m_requestPending = false;
@@ -252,6 +279,7 @@ private:
     std::string m_pendingKeepNotice;
     std::set<std::string> m_toldKeepNotices;
     bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
+    std::vector<std::string> m_toldOnce;  // texts ShowMsgBoxOnce has shown
 };
 
 // Marks a request of the controller as pending for its lifetime.

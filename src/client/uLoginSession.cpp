@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "uClientMain.h"
+#include "uErrors.h"
 #include "uLog.h"
 #include "uSettings.h"
 #include "uWebHelpers.h"
@@ -65,6 +66,7 @@ bool TfrmClient::ServerLogin(bool automatic) {
         ManualLogout = false;
         SetLoginTimers(false);
         const std::string ip = m_platform.Connectivity.LocalIpv4(edSvrIP);
+        ReportedIp = ip;
         LoginInfo.LoginId = edLoginID;
         LoginInfo.Password = UrlEncode(edPwd);
         Notebook1 = TNotebookPage::tbLogin;
@@ -79,7 +81,7 @@ bool TfrmClient::ServerLogin(bool automatic) {
         try {
             HandleLoginReply(m_platform.Http.Get(url), result);
         } catch (const std::exception& e) {
-            ShowLoginAlert(e.what() + std::string(kTextAskAdministrator));
+            ShowLoginAlert(ErrorMessage(e) + std::string(kTextAskAdministrator));
         }
     } catch (const std::exception&) {
         result = false;
@@ -225,6 +227,7 @@ void TfrmClient::Timer2Timer() {
                 TryAutomaticSignIn();
             }
         }
+        CheckAddressAtTick();
     } catch (const std::exception&) {
         LeaveTopmost();
     }

@@ -174,14 +174,16 @@ void TfrmClient::ReplaceListWithKept(std::vector<TJsonMsg> kept) {
     RefreshMessageList();
 }
 
-void TfrmClient::DeleteMessagesById(const std::string& msgId) {
-    MessageList.DeleteById(msgId);
-    if (!m_keepApplied || !m_keptAccount) {
+void TfrmClient::DeleteMessagesById(const std::string& pageId) {
+    const std::vector<std::string> removed = MessageList.DeleteByPageId(pageId);
+    if (!m_keepApplied || !m_keptAccount || removed.empty()) {
         return;
     }
     try {
         if (TMessageHistory* history = OpenHistory()) {
-            history->DeleteById(*m_keptAccount, msgId);
+            for (const std::string& msgId : removed) {
+                history->DeleteById(*m_keptAccount, msgId);
+            }
             NoteMovedAside();
         }
     } catch (const std::exception& e) {

@@ -209,6 +209,8 @@ std::string TWebExternalMain::GetMessage() {
 }
 
 void TWebExternalMain::DelMessage(const std::string& msgId) {
+    // The page names a message by the id it was given, which for a number is the number as
+    // received, not MsgId's two-decimal text.
     m_client.DeleteMessagesById(msgId);
 }
 

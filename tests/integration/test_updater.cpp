@@ -323,6 +323,7 @@ TEST(Updater, UnsafeEntriesAreRefusedBeforeAnythingIsTouched) {
         {"oversized", {{"big.bin", big}}},
         {"settings file", {{"Nuvik.ini", "[Application]\nVersion=6\n"}}},
         {"log folder", {{"logs/x.log", "x"}}},
+        {"kept messages", {{"data/messages.db", "x"}}},
         {"invalid UTF-8", {{"bad\xff.txt", "x"}}},
         {"file used as folder", {{"a", "x"}, {"a/b", "y"}}},
     };

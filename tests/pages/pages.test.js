@@ -174,12 +174,18 @@ const URL_CASES = [
   ['file:///etc/passwd', null],
   ['vbscript:msgbox(1)', null],
   ['//example.test/', null],
-  ['example.test', null],
+  ['example.test', 'http://example.test/'],
+  ['www.example.test/x?y=1', 'http://www.example.test/x?y=1'],
+  ['example.test:8080/a', 'http://example.test:8080/a'],
+  ['mailto:someone@example.test', null],
+  ['someone@example.test', null],
+  ['example', null],
+  ['http:example.test/x', null],
   ['null', null],
   ['', null],
 ];
 
-test('only http and https addresses become links, opened outside the page', () => {
+test('only http and https addresses, and addresses without a scheme, become links', () => {
   const page = loadPage('main.html', fakeClient());
   page.run(refreshScript(URL_CASES.map(([url]) => msg({ url }))));
   cards(page.document).forEach((card, i) => {
@@ -830,7 +836,7 @@ test('the popup shows a note when there is nothing to show', () => {
   assert.equal(plain.getElementById('noMessage').hidden, false);
 });
 
-test('the popup links only http and https addresses', () => {
+test('the popup links the same addresses as the list', () => {
   for (const [url, href] of URL_CASES) {
     const ext = fakeClient({ GetMessage: () => JSON.stringify(msg({ url })) });
     const links = loadPage('popup.html', ext).document.getElementById('msgFooter').getElementsByTagName('a');

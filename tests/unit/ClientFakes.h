@@ -183,8 +183,18 @@ class FakeConnectivity : public IConnectivity {
 public:
     bool IsConnected() override { return Connected; }
     std::string LocalIpv4(const std::string&) override { return Ip; }
+    void WatchAddressChanges(std::function<void()> onChange) override {
+        OnChange = std::move(onChange);
+    }
+    // What the network monitor or a wake from suspend would report.
+    void Changed() const {
+        if (OnChange) {
+            OnChange();
+        }
+    }
     bool Connected = true;
     std::string Ip = "192.0.2.7";
+    std::function<void()> OnChange;
 };
 
 // Sign-in replies are served in order (the last one repeats); downloads write VersionFile.

@@ -18,8 +18,8 @@ using test::kSuccessReply;
 
 TJsonMsg Pushed(const std::string& id, const std::string& title) {
     TJsonMsg msg;
-    DecodeJsonMsg(R"({"sessionId":"K-123","id":")" + id + R"(","type":"MSG01","title":")" +
-                      title + R"(","url":"http://x.example/","contents":"c"})",
+    DecodeJsonMsg(R"({"sessionId":"K-123","id":")" + id + R"(","type":"MSG01","title":")" + title +
+                      R"(","url":"http://x.example/","contents":"c"})",
                   msg);
     return msg;
 }
@@ -28,8 +28,10 @@ class KeepingTest : public test::ClientFixture, public ::testing::Test {
 protected:
     // The settings file of a user who keeps messages, then the program's start.
     void StartKeeping(const std::string& keep = "1") {
-        WriteSettings("[Login]\nLoginID=alice\n[Server]\nServerIP=nuvik.example\nPort=4321\n"
-                      "[Option]\nKeepMessages=" + keep + "\n");
+        WriteSettings(
+            "[Login]\nLoginID=alice\n[Server]\nServerIP=nuvik.example\nPort=4321\n"
+            "[Option]\nKeepMessages=" +
+            keep + "\n");
         Client->FormCreate();
     }
     // A new run of the program on the same folders.
@@ -117,6 +119,24 @@ TEST_F(KeepingTest, AcceptedMessagesAreKeptBeforeThePopupAndComeBackAtTheNextSig
     EXPECT_EQ(StoredCount(), 1);
 }
 
+TEST_F(KeepingTest, PageDeleteByANumberIdAlsoDeletesFromTheFile) {
+    StartKeeping();
+    SignIn();
+    TJsonMsg numbered;
+    DecodeJsonMsg(
+        R"({"sessionId":"K-123","id":15.5,"type":"MSG01","title":"n","url":"","contents":"c"})",
+        numbered);
+    Client->MessageAccepted(numbered);
+    Client->MessageAccepted(Pushed("2", "other"));
+    ASSERT_EQ(StoredCount(), 2);
+
+    // The page holds the number as received, not the stored two-decimal text.
+    TWebExternalMain external(*Client);
+    external.Invoke("DelMessage", {"15.5"}, TFormId::frmClient);
+    EXPECT_EQ(ListTitles(), std::vector<std::string>{"other"});
+    EXPECT_EQ(StoredCount(), 1);
+}
+
 TEST_F(KeepingTest, AnotherUserSignsInToOnlyTheirOwnMessages) {
     StartKeeping();
     SignIn("alice");
@@ -187,7 +207,8 @@ TEST_F(KeepingTest, FailureDuringAPushIsToldAfterThePopupOnce) {
     Dialogs.Informations.clear();
     {
         // Another client holds the file past the wait.
-        TSqliteDatabase other = TSqliteDatabase::Open(Paths.HistoryFile(), std::chrono::milliseconds(0));
+        TSqliteDatabase other =
+            TSqliteDatabase::Open(Paths.HistoryFile(), std::chrono::milliseconds(0));
         other.Exec("BEGIN EXCLUSIVE");
         Client->MessageAccepted(Pushed("2", "in memory"));
         other.Exec("ROLLBACK");
