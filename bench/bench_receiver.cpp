@@ -1,5 +1,6 @@
 // Messages per second through the receiver beside a minimal blocking accept-read-close loop in C,
-// with the same pushers; and the memory that idle connections held open to the receiver cost.
+// with the same pushers; good pushes while hostile connections hold every slot; and the memory
+// that idle connections held open to the receiver cost.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -114,7 +116,7 @@ public:
 struct ReceiverRig {
     explicit ReceiverRig(int port, nuvik::ReceiverOptions options = {})
         : Port(port),
-          Receiver(Dispatcher, Sink, SessionKey, Encoding, options, [this](std::string_view line) {
+          Receiver(Dispatcher, Sink, SessionKey, Encoding, options, [this](std::string_view line, nuvik::LogKind) {
               Connects += line.find(" Connection from ") != std::string_view::npos;
           }) {
         Receiver.SetPort(port);
@@ -164,6 +166,108 @@ void BM_Receiver(benchmark::State& state) {
     RunPushers(state, rig.Port);
 }
 BENCHMARK(BM_Receiver)->Threads(1)->Threads(8)->UseRealTime();
+
+// Hostile hosts keep every slot of the receiver taken: each connection sends nothing, and one that
+// the receiver closes (to make room, or at the deadline) is opened again at once. Eight hosts,
+// each at its own limit.
+class Siege {
+public:
+    explicit Siege(int port) : m_port(port), m_thread([this] { Run(); }) {}
+    ~Siege() {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_fds) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    Siege(const Siege&) = delete;
+    Siege& operator=(const Siege&) = delete;
+
+    long Reconnects() const { return m_reconnects; }
+
+private:
+    int Open(std::size_t slot) const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr =
+            htonl((127u << 24) + (3u << 8) + 10u + static_cast<unsigned>(slot / 8));
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        return fd;
+    }
+
+    void Run() {
+        for (std::size_t i = 0; i < m_fds.size(); ++i) {
+            m_fds[i] = Open(i);
+        }
+        std::vector<pollfd> waits(m_fds.size());
+        while (!m_stop) {
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                waits[i] = {m_fds[i], POLLIN, 0};
+            }
+            if (::poll(waits.data(), waits.size(), 10) <= 0) {
+                continue;
+            }
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                if (waits[i].revents != 0) {
+                    ::close(m_fds[i]);
+                    m_fds[i] = Open(i);
+                    ++m_reconnects;
+                }
+            }
+        }
+    }
+
+    int m_port;
+    std::array<int, nuvik::kMaxOpenConnections> m_fds{};
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_reconnects{0};
+    std::thread m_thread;
+};
+
+// Good pushes while the siege holds every slot, beside the same pushes with none, taking turns
+// so that both see the same load on a shared machine.
+void BM_ReceiverUnderSiege(benchmark::State& state) {
+    constexpr int kPushesPerTurn = 500;
+    const std::string message = TypicalMessage();
+    ReceiverRig quiet(FreePort());
+    ReceiverRig besieged(FreePort());
+    Siege siege(besieged.Port);
+    WaitFor([&] { return besieged.Connects >= static_cast<long>(nuvik::kMaxOpenConnections); });
+    double quietSeconds = 0;
+    double besiegedSeconds = 0;
+    long failed = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPushesPerTurn; ++i) {
+            failed += PushOne(quiet.Port, message) ? 0 : 1;
+        }
+        quietSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPushesPerTurn; ++i) {
+            failed += PushOne(besieged.Port, message) ? 0 : 1;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        besiegedSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double pushes = static_cast<double>(state.iterations()) * kPushesPerTurn;
+    state.counters["quiet_per_s"] = pushes / quietSeconds;
+    state.counters["besieged_per_s"] = pushes / besiegedSeconds;
+    state.counters["ratio"] = quietSeconds / besiegedSeconds;
+    state.counters["accepted_besieged"] = static_cast<double>(besieged.Sink.Accepted.load());
+    state.counters["hostile_reconnects"] = static_cast<double>(siege.Reconnects());
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_ReceiverUnderSiege)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlockingAcceptLoopInC(benchmark::State& state) {
     baseline_server* server = SharedBaseline();

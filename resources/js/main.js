@@ -30,8 +30,11 @@
     { key: 'isAlamSound', id: 'optSound', kind: 'check' },
     { key: 'isAutoRun', id: 'optAutoRun', kind: 'check' },
     { key: 'isAutoLogin', id: 'optAutoLogin', kind: 'check' },
-    { key: 'alertStyle', id: 'optAlertPopup', kind: 'radio', choices: ['optAlertPopup', 'optAlertDesktop'] }
+    { key: 'alertStyle', id: 'optAlertPopup', kind: 'radio', choices: ['optAlertPopup', 'optAlertDesktop'] },
+    { key: 'isKeepMessage', id: 'optKeepMessages', kind: 'check' },
+    { key: 'keepMessageDays', id: 'optKeepDays', kind: 'text', trim: true }
   ];
+  var KEEP_DAYS_MAX = 36500;
 
   // Read only: the sign-in ID the client keeps.
   var LOGIN_ID_KEY = 'loginId';
@@ -48,7 +51,8 @@
     autoSignInIn: function (s) { return '자동 로그인 대기 중: ' + s + '초 후 로그인합니다.'; },
     autoSignInNow: '곧 자동으로 로그인합니다.',
     badPort: '포트는 1부터 ' + PORT_MAX + ' 사이의 숫자로 입력하세요.',
-    badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.'
+    badKeepTime: '표시 시간은 0 이상의 정수(초)로 입력하세요.',
+    badKeepDays: '보관 기간은 1에서 36500 사이의 정수(일)로 입력하세요.'
   };
 
   function $(id) {
@@ -349,6 +353,12 @@
     var keep = $('optKeepTime');
     if (!/^[0-9]+$/.test(keep.value.trim())) {
       setFieldError(TEXT.badKeepTime, keep);
+      return false;
+    }
+    var days = $('optKeepDays');
+    var d = days.value.trim();
+    if ($('optKeepMessages').checked && (!/^[0-9]+$/.test(d) || Number(d) < 1 || Number(d) > KEEP_DAYS_MAX)) {
+      setFieldError(TEXT.badKeepDays, days);
       return false;
     }
     return true;

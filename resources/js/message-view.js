@@ -3,8 +3,9 @@
  *
  * Message fields come from a notification server and are shown only as
  * text (textContent), never parsed as markup. An address becomes a link
- * only when it is http: or https:; the client opens such links in the
- * user's browser.
+ * only when it is http: or https:, or has no scheme and starts with a host
+ * name ("www.example.com/x", taken as http:); the client opens such links
+ * in the user's browser.
  */
 (function (global) {
   'use strict';
@@ -12,6 +13,14 @@
   var Nuvik = global.Nuvik || (global.Nuvik = {});
 
   var LINK_PROTOCOLS = ['http:', 'https:'];
+  /*
+   * An address without a scheme, as the client reads one: a host name with
+   * a dot (or localhost), an optional port, then the end, a path, a query or
+   * a fragment.
+   */
+  var BARE_HOST = /^(localhost|[a-z0-9\u0080-\uffff-]+(\.[a-z0-9\u0080-\uffff-]+)+\.?)(:\d{1,5})?([\/?#]|$)/i;
+  /* The client opens http(s) addresses only when "//" and a host follow. */
+  var WEB_START = /^https?:\/\//i;
   var ID_DECIMALS = 2;
   // A type is a short tag; a longer one is cut for the screen.
   var TYPE_MAX = 40;
@@ -86,6 +95,12 @@
   function linkHref(value) {
     var text = displayText(value).trim();
     if (text === '') {
+      return '';
+    }
+    if (BARE_HOST.test(text)) {
+      text = 'http://' + text;
+    }
+    if (!WEB_START.test(text)) {
       return '';
     }
     var parsed;

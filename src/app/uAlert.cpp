@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "uErrors.h"
 #include "uLog.h"
 #include "uTrayToolTip.h"
 #include "uWorkArea.h"
@@ -58,7 +59,7 @@ void TfrmAlert::Create() {
         m_tray->SetLogoutEnabled(m_logoutEnabled);
         m_tray->Start();
     } catch (const std::exception& e) {
-        WriteLog(std::string("Tray icon not started: ") + e.what());
+        WriteLog(std::string("Tray icon not started: ") + ErrorMessage(e));
         LeaveTopmost();
     }
     Show();

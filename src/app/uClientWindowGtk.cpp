@@ -119,7 +119,7 @@ void TClientWindow::OnHide(GtkWidget*, gpointer self) {
             window->m_callbacks.Hidden();
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Client window hide handler failed: ") + e.what());
+        WriteLog(std::string("Client window hide handler failed: ") + ErrorMessage(e));
     }
 }
 

@@ -99,7 +99,7 @@ void TfrmMSG01::ShowSteps() {
     } catch (const std::exception& e) {
         // The popup shows all the same and stays until the page or a sign-out closes it.
         if (m_errorBox) {
-            m_errorBox(e.what());
+            m_errorBox(ErrorMessage(e));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "uBrowserGio.h"
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -69,7 +70,7 @@ TExternalContainer& TPageWindow::CreateHost() {
         try {
             OpenInBrowser(uri);
         } catch (const std::exception& e) {
-            WriteLog(std::string("Opening a link failed: ") + e.what());
+            WriteLog(std::string("Opening a link failed: ") + ErrorMessage(e));
         }
     });
     m_host->SetLoadFinishedHandler([this] {
@@ -129,7 +130,7 @@ gboolean TPageWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
             window->m_onClose();
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Closing a window failed: ") + e.what());
+        WriteLog(std::string("Closing a window failed: ") + ErrorMessage(e));
     }
     return TRUE;  // never destroyed from outside
 }

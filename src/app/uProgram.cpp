@@ -5,6 +5,7 @@
 #include "uBrowserGio.h"
 #include "uErrors.h"
 #include "uLog.h"
+#include "uLoginSession.h"
 
 namespace nuvik {
 
@@ -34,6 +35,7 @@ TProgram::TProgram(GApplication* application)
       m_paths(GetAppPaths()),
       m_dialogs([this] { return DialogParent(); }),
       m_autostart(DefaultAutostartFolder()),
+      m_http(&m_wait),
       m_quit(application),
       m_receiver(m_dispatcher),
       frmAlert(m_external, m_timers, m_paths,
@@ -147,11 +149,14 @@ void TProgram::OnTrayHost(bool present) {
 void TProgram::HandOver(const std::string&) {
     // The carried text is not interpreted: its arrival alone asks for the sign-in.
     try {
-        if (frmClient && !m_receiver.IsListening()) {
+        if (frmClient && frmClient->RequestPending()) {
+            // Handed over while a request waits for its server: that one goes on alone.
+            WriteLog(std::string(kLogRequestPending) + "hand-over ignored");
+        } else if (frmClient && !m_receiver.IsListening()) {
             frmClient->ServerLogin(true);
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Hand-over failed: ") + e.what());
+        WriteLog(std::string("Hand-over failed: ") + ErrorMessage(e));
         if (GtkWindow* alert = frmAlert.Window()) {
             gtk_window_set_keep_above(alert, FALSE);
         }
@@ -163,6 +168,8 @@ void TProgram::ExitCommand() {
         return;
     }
     m_exiting = true;
+    // A request still waiting for its server gives up; the program ends within about a second.
+    m_wait.AbandonAll();
     if (frmClient) {
         frmClient->mnuExitClick();
     }

@@ -23,6 +23,7 @@
 #include "uHttpClientCurl.h"
 #include "uMSG01.h"
 #include "uMain.h"
+#include "uMainLoopWaitGLib.h"
 #include "uMainThreadDispatcherGLib.h"
 #include "uPageWindow.h"
 #include "uProcessLauncherPosix.h"
@@ -75,6 +76,7 @@ private:
     CanberraSound m_sound;
     XdgAutostartEntry m_autostart;
     GioConnectivity m_connectivity;
+    GMainLoopWait m_wait;
     WebHelpersHttpClient m_http;
     PosixProcessLauncher m_launcher;
     GApplicationQuit m_quit;

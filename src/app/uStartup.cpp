@@ -3,10 +3,16 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "uDialogs.h"
 #include "uDialogsGtk.h"
@@ -104,15 +110,34 @@ void ShowAlreadyRunning(int& argc, char**& argv) {
     gtk_widget_destroy(box);
 }
 
+// The lock of this user on this display.
+std::filesystem::path LockPathFromEnvironment() {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        display = std::getenv("WAYLAND_DISPLAY");
+    }
+    return InstanceLockPath(runtimeDir ? std::optional<std::string_view>(runtimeDir) : std::nullopt,
+                            display ? display : "", ::getuid());
+}
+
+// No session bus decides which instance runs: the lock file does. False when another instance
+// runs and the user has been told.
+bool ClaimWithoutBus(TInstanceLock& lock, int& argc, char**& argv) {
+    const TLockResult locked = lock.Acquire(LockPathFromEnvironment());
+    const TStartDecision decision =
+        DecideStartWithoutBus(locked, lock.Reason(), std::vector<std::string>(argv, argv + argc));
+    if (!decision.LogLine.empty()) {
+        WriteLog(decision.LogLine);
+    }
+    if (decision.Action != TStartAction::TellAlreadyRunning) {
+        return true;
+    }
+    ShowAlreadyRunning(argc, argv);
+    return false;
+}
+
 }  // namespace
-
-bool IsHandOver(const std::vector<std::string>& args) {
-    return args.size() > 1 && args[1] == kAutoStartArgument;
-}
-
-std::string HandOverText(const std::vector<std::string>& args) {
-    return args.size() > 1 ? args.back() : std::string();
-}
 
 int RunNuvik(int argc, char** argv) {
     gdk_set_allowed_backends(kAllowedBackends);
@@ -125,14 +150,29 @@ int RunNuvik(int argc, char** argv) {
     g_signal_connect(shell.App, "command-line", G_CALLBACK(OnCommandLine), &shell);
 
     // Registering decides which instance this is; the name on the session bus is claimed
-    // atomically and goes away with the process, however it ends.
+    // atomically and goes away with the process, however it ends. Without a session bus a lock
+    // file keeps the rule; the instance on the bus holds it too, so that a start without the bus
+    // finds it. Held until this function returns.
+    TInstanceLock lock;
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(shell.App), nullptr, &error)) {
-        WriteLog(std::string("No single-instance check: ") + (error ? error->message : ""));
+    const bool registered = g_application_register(G_APPLICATION(shell.App), nullptr, &error);
+    // Registration also succeeds without a bus, as an instance that nothing else can find.
+    if (!registered || g_application_get_dbus_connection(G_APPLICATION(shell.App)) == nullptr) {
+        WriteLog(std::string("No session bus for the single-instance check") +
+                 (error ? std::string(": ") + error->message : std::string()));
         g_clear_error(&error);
-        g_application_set_flags(G_APPLICATION(shell.App),
-                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                               G_APPLICATION_NON_UNIQUE));
+        if (!ClaimWithoutBus(lock, argc, argv)) {
+            g_object_unref(shell.App);
+            return 0;
+        }
+        if (!registered) {
+            g_application_set_flags(
+                G_APPLICATION(shell.App),
+                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                               G_APPLICATION_NON_UNIQUE));
+        }
+    } else if (!g_application_get_is_remote(G_APPLICATION(shell.App))) {
+        lock.Acquire(LockPathFromEnvironment());
     }
 
     int status = 0;

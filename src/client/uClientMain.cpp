@@ -13,11 +13,12 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
         m_platform.Log = [](std::string_view text) { WriteLog(text); };
     }
     // Design defaults, kept until a settings file says otherwise.
-    edSoundNm = DefaultSoundFile(m_platform.Paths.ProgramFolder).string();
+    edSoundNm = DefaultSoundFile(m_platform.Paths.ResourcesFolder()).string();
     edSec = kDefaultAlertTime;
     edSvrIP = kDefaultServerAddress;
     edPort = kDefaultPort;
     edEncoding = std::string(kDefaultEncoding);
+    edKeepDays = kDefaultKeepDaysText;
 
     ITimerFactory& timers = m_platform.Timers;
     Timer1 = timers.CreateTimer(kTimer1Interval, [this] { Timer1Timer(); });
@@ -25,6 +26,11 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
     Timer3 = timers.CreateTimer(kTimer3Interval, [this] { Timer3Timer(); });
     Timer4 = timers.CreateTimer(kTimer4Interval, [this] { Timer4Timer(); });
     Timer5 = timers.CreateTimer(kTimer5Interval, [this] { Timer5Timer(); });
+    LoginSoon = timers.CreateTimer(kLoginSoonInterval, [this] {
+        LoginSoon->SetEnabled(false);
+        btnLoginClick();
+    });
+    AddressTimer = timers.CreateTimer(kAddressSettleInterval, [this] { AddressTimerTimer(); });
 
     Announcer = std::make_unique<TMessageAnnouncer>(
         m_platform.Popup, m_platform.Notifications,
@@ -35,6 +41,15 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
                                           [this](std::string_view line) { WriteLogLine(line); });
                         },
                         [this](std::string_view line) { WriteLogLine(line); }});
+    m_platform.Connectivity.WatchAddressChanges([this] { AddressChanged(); });
+}
+
+TfrmClient::~TfrmClient() {
+    try {
+        m_platform.Connectivity.WatchAddressChanges({});
+    } catch (...) {
+        // Ending anyway.
+    }
 }
 
 void TfrmClient::WriteLogLine(std::string_view text) const {
@@ -74,6 +89,8 @@ void TfrmClient::ReceptionStarted() {
 
 void TfrmClient::MessageAccepted(TJsonMsg msg) {
     try {
+        // Kept before anything shows it: a message the popup showed survives a kill.
+        StoreAcceptedMessage(msg);
         MessageList.AddJsonMsg(msg);
         Announcer->MessageArrived();
         // The popup shows in a second; its page starts now if the web engine was released.
@@ -122,6 +139,7 @@ void TfrmClient::Timer5Timer() {
     } catch (const std::exception&) {
         LeaveTopmost();
     }
+    ShowPendingKeepNotice();
 }
 
 namespace {

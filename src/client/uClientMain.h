@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uApplication.h"
 #include "uAutostart.h"
@@ -21,6 +24,7 @@
 #include "uForms.h"
 #include "uHttpClient.h"
 #include "uMessageAnnouncer.h"
+#include "uMessageHistory.h"
 #include "uMessageList.h"
 #include "uPaths.h"
 #include "uPopupWindow.h"
@@ -42,6 +46,10 @@ inline constexpr auto kTimer2Interval = 10000ms;  // reconnect and automatic sig
 inline constexpr auto kTimer3Interval = 2000ms;   // version check after the page has loaded
 inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
 inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
+inline constexpr auto kLoginSoonInterval = 0ms;  // a page's sign-in, once its call has returned
+// A changed local address is acted on once it has stayed put this long: a flapping network gives
+// one sign-in, not one per event.
+inline constexpr auto kAddressSettleInterval = 3000ms;
 inline constexpr int kWindowMargin = 2;
 
 // Everything the controller reaches outside itself.
@@ -69,6 +77,8 @@ struct TClientPlatform {
 };
 
 class TPageCallBatch;
+class TIniFile;
+struct TSettingsFileRead;
 
 enum class TNotebookPage { tbLogin, tbSetting, tbList };
 
@@ -80,6 +90,7 @@ struct TLabel {
 class TfrmClient : public ReceptionSink {
 public:
     explicit TfrmClient(TClientPlatform platform);
+    ~TfrmClient() override;
     TfrmClient(const TfrmClient&) = delete;
     TfrmClient& operator=(const TfrmClient&) = delete;
 
@@ -94,6 +105,8 @@ public:
     std::string edSvrIP;
     std::string edPort;
     SharedText edEncoding;  // also read by the receiver's I/O thread
+    bool cbKeepMessages = false;  // keep the messages between runs
+    std::string edKeepDays;       // how many days kept messages live
     TAlertStyle rgAlertStyle = TAlertStyle::Popup;  // how a message is announced
 
     TNotebookPage Notebook1 = TNotebookPage::tbLogin;
@@ -105,6 +118,15 @@ public:
     TOldUserInfo FailedLogin;
     TMessageList MessageList;
 
+    // Kept messages (on when the saved settings say so).
+    void StoreAcceptedMessage(const TJsonMsg& msg) noexcept;
+    void LoadKeptMessages();
+    // Removes the messages a page names by this id (see TMessageList::DeleteByPageId) from the
+    // list and from the kept messages.
+    void DeleteMessagesById(const std::string& pageId);
+    void ApplyKeepSetting();
+    bool KeepingMessages() const { return m_keepApplied; }
+
     bool ManualLogout = false;
     bool ExitRequested = false;
 
@@ -113,6 +135,13 @@ public:
     std::unique_ptr<ITimer> Timer3;
     std::unique_ptr<ITimer> Timer4;
     std::unique_ptr<ITimer> Timer5;
+    // Runs the sign-in action a page asked for once the page's call has returned: the page's web
+    // process (shared by every page) must not wait out a slow server.
+    std::unique_ptr<ITimer> LoginSoon;
+    std::unique_ptr<ITimer> AddressTimer;  // one-shot, restarted by every change event
+
+    // The local address the last sign-in reported to the server.
+    std::string ReportedIp;
 
     // Settings.
     void FormCreate();
@@ -161,6 +190,12 @@ public:
     void AnnounceNewMessages();
     std::unique_ptr<TMessageAnnouncer> Announcer;
 
+    // Following the local address while signed in: a change event or a watchdog tick that sees
+    // another address starts AddressTimer; when it fires and the address still differs from
+    // ReportedIp, the client signs in again with the automatic form.
+    void AddressChanged();
+    void AddressTimerTimer();
+
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
     void ExecPageScript(const std::string& script, int wrappedCalls = 0);
@@ -190,6 +225,10 @@ public:
 
     const TClientPlatform& Platform() const { return m_platform; }
 
+    // A sign-in or version request is waiting for its server (the main loop runs meanwhile);
+    // nothing starts another until it has ended.
+    bool RequestPending() const { return m_requestPending; }
+
 private:
     void WriteLogLine(std::string_view text) const;
     void SetLoginTimers(bool enabled);
@@ -201,14 +240,20 @@ private:
     // Sign-in steps.
     bool LoginFieldsFilled() const;
     void MarkSignedOut();
-    void HandleLoginReply(const std::string& reply, bool& result);
+    void HandleLoginReply(const HttpReply& reply, bool& result);
+    void ReportServerUnreachable(const std::string& reason);
     void CompleteSignIn(bool& result);
     void ActivateReceiver();
     void HandleLostConnection();
     void TryAutomaticSignIn();
+    bool SignedIn() const;
+    void CheckAddressAtTick();
+    void SignInAgainFrom(const std::string& oldIp, const std::string& newIp);
 
     // Version check steps.
     void OfferUpdate(const std::string& publishedVersion, bool& handedOver);
+    bool UpdaterUsable() const;
+    void NoteUpdatesFromPackageManager(const std::string& publishedVersion);
 
     // Page call steps.
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
@@ -216,14 +261,54 @@ private:
     // Message list steps.
     // Adds the page's calls that rebuild its list from the store, newest first.
     void FillMessageList(TPageCallBatch& batch);
+    // Kept message steps.
+    TMessageHistory* OpenHistory();
+    void HistoryFailed(const std::exception& failure);
+    void NoteMovedAside();
+    void QueueKeepNotice(const std::string& text);
+    void ShowPendingKeepNotice();
+    void AskToDeleteKeptMessages();
+    void ReplaceListWithKept(std::vector<TJsonMsg> kept);
+    void PruneKept(TMessageHistory& history);
 
     // Settings steps.
-    void ReadSettingsFile();
+    void ReadSettingsFile(const TIniFile& ini);
     void ApplyPortSetting();
+    void TellSettingsNotRead(const TSettingsFileRead& file);
+    void TellSettingsNotSaved(const std::string& detail);
+    void KeepDamagedSettingsFile(const std::string& bytes);
+    // ShowMsgBox, but each text only the first time.
+    void ShowMsgBoxOnce(const std::string& text);
 
     TClientPlatform m_platform;
     bool m_pageLoaded = false;  // the client page has completed its first load
     bool m_listStale = false;   // messages changed while the window was hidden
+    bool m_requestPending = false;
+    bool m_serverUnreachable = false;  // the last sign-in request got no reply at all
+
+    // Kept messages.
+    bool m_keepApplied = false;    // the saved setting in effect
+    bool m_historyFailed = false;  // the file failed in this sign-in: in memory only until the next
+    std::unique_ptr<TMessageHistory> m_history;
+    std::optional<THistoryAccount> m_keptAccount;  // whose messages arrive now
+    int m_storedSincePrune = 0;
+    std::string m_pendingKeepNotice;
+    std::set<std::string> m_toldKeepNotices;
+    bool m_packageUpdateNoted = false;  // the package manager note is in this session's log
+    std::vector<std::string> m_toldOnce;  // texts ShowMsgBoxOnce has shown
+};
+
+// Marks a request of the controller as pending for its lifetime.
+class TPendingRequest {
+public:
+    explicit TPendingRequest(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~TPendingRequest() { m_flag = m_before; }
+    TPendingRequest(const TPendingRequest&) = delete;
+    TPendingRequest& operator=(const TPendingRequest&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_before;
 };
 
 }  // namespace nuvik

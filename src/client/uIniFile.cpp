@@ -8,9 +8,6 @@ namespace nuvik {
 
 namespace {
 
-// A settings file is a few hundred bytes; anything near this is not one worth holding in memory.
-constexpr std::size_t kMaxIniFileBytes = 16 * 1024 * 1024;
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -24,6 +21,31 @@ std::string_view TrimBlanks(std::string_view text) {
     }
     return text;
 }
+
+bool HoldsBinary(std::string_view line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < ' ' && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A last line that a writer never finishes this way: "[Sect" or "LoginI" inside a section.
+bool LooksCutOff(std::string_view line, bool inSection) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+        return false;
+    }
+    if (trimmed.front() == '[') {
+        return trimmed.back() != ']';
+    }
+    return inSection && trimmed.find('=') == std::string_view::npos;
+}
+
+constexpr const char* kDamageBinary = "binary data in it";
+constexpr const char* kDamageCutOff = "cut off inside its last line";
 
 std::string WithoutLineBreaks(std::string_view value) {
     std::string clean(value);
@@ -81,11 +103,36 @@ TIniFile TIniFile::Load(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path, ec)) {
         return TIniFile();
     }
-    const auto text = ReadFileText(path, kMaxIniFileBytes);
-    if (!text) {
-        throw Exception("Unable to read " + path.string());
+    const TFileRead read = ReadWholeFile(path, kMaxFileBytes);
+    if (!read.Text) {
+        throw Exception("Unable to read " + path.string() + " (" + read.Failure + ")");
     }
-    return TIniFile(*text);
+    return TIniFile(*read.Text);
+}
+
+std::string TIniFile::DamageOf(std::string_view text) {
+    if (HoldsBinary(text)) {
+        return kDamageBinary;
+    }
+    return TIniFile(text).LastLineCutOff() ? kDamageCutOff : std::string();
+}
+
+bool TIniFile::LastLineCutOff() const {
+    if (m_finalLineEnd || m_lines.empty() || m_lines.back().IsHeader) {
+        return false;
+    }
+    const Line& last = m_lines.back();
+    return LooksCutOff(last.Text, !last.Section.empty());
+}
+
+std::size_t TIniFile::DropDamagedLines() {
+    const std::size_t before = m_lines.size();
+    if (LastLineCutOff()) {
+        m_lines.pop_back();
+    }
+    std::erase_if(m_lines, [](const Line& line) { return HoldsBinary(line.Text); });
+    m_finalLineEnd = true;
+    return before - m_lines.size();
 }
 
 std::optional<std::size_t> TIniFile::FindKey(std::string_view section, std::string_view key) const {

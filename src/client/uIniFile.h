@@ -17,9 +17,21 @@ public:
     TIniFile() = default;
     explicit TIniFile(std::string_view text);
 
-    // Reads path; a missing file gives an empty document. Throws Exception when the file exists
-    // but cannot be read.
+    // A settings file is a few hundred bytes; one larger than this is not read.
+    static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+    // Reads path; a missing file gives an empty document. Throws Exception "Unable to read <path>
+    // (<reason>)" when the file exists but cannot be read.
     static TIniFile Load(const std::filesystem::path& path);
+
+    // Why text, read whole from a file, is not a sound INI text, or empty when it is: binary data
+    // (control bytes other than TAB, CR and LF), or a text cut off inside its last line (a
+    // section header without "]", or a line inside a section without "=", and no line break
+    // after it).
+    static std::string DamageOf(std::string_view text);
+
+    // Leaves out the lines that make the text damaged (see DamageOf); returns how many.
+    std::size_t DropDamagedLines();
 
     // The value with blanks trimmed at both ends, or nothing when the key is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -38,6 +50,7 @@ private:
         std::string Key;  // empty unless the line is "key=value" inside a section
     };
 
+    bool LastLineCutOff() const;
     std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
     std::optional<std::size_t> EndOfSection(std::string_view section) const;
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "uClientMain.h"
+#include "uErrors.h"
 #include "uLog.h"
 #include "uSettings.h"
 #include "uWebHelpers.h"
@@ -58,11 +59,14 @@ std::string UpperCase(std::string_view text) {
 
 bool TfrmClient::ServerLogin(bool automatic) {
     bool result = false;
+    const TPendingRequest pending(m_requestPending);
+    m_serverUnreachable = false;
     try {
         m_platform.Window.SetBusyCursor(true);
         ManualLogout = false;
         SetLoginTimers(false);
         const std::string ip = m_platform.Connectivity.LocalIpv4(edSvrIP);
+        ReportedIp = ip;
         LoginInfo.LoginId = edLoginID;
         LoginInfo.Password = UrlEncode(edPwd);
         Notebook1 = TNotebookPage::tbLogin;
@@ -75,9 +79,9 @@ bool TfrmClient::ServerLogin(bool automatic) {
             url = ManualLoginUrl(edSvrIP, edLoginID, LoginInfo.Password, ip, edPort);
         }
         try {
-            HandleLoginReply(m_platform.Http.GetText(url), result);
+            HandleLoginReply(m_platform.Http.Get(url), result);
         } catch (const std::exception& e) {
-            ShowLoginAlert(e.what() + std::string(kTextAskAdministrator));
+            ShowLoginAlert(ErrorMessage(e) + std::string(kTextAskAdministrator));
         }
     } catch (const std::exception&) {
         result = false;
@@ -89,9 +93,18 @@ bool TfrmClient::ServerLogin(bool automatic) {
     return result;
 }
 
-void TfrmClient::HandleLoginReply(const std::string& reply, bool& result) {
+void TfrmClient::HandleLoginReply(const HttpReply& reply, bool& result) {
+    if (!reply.Replied) {
+        ReportServerUnreachable(reply.Reason);
+        return;
+    }
+    if (!reply.Reason.empty()) {
+        // A reply that could not be used (a redirect to another host): the texts stay, the log
+        // says why.
+        WriteLogLine("Sign-in: " + reply.Reason);
+    }
     TLoginMsgRec rec;
-    DecodeLoginReply(reply, rec);
+    DecodeLoginReply(reply.Text, rec);
     if (UpperCase(rec.ResultStatus) != kLoginReplySuccess) {
         ShowLoginAlert(kTextCheckCredentials);
         m_platform.Tray.SetOnlineState(kOnlineStateOff);
@@ -99,6 +112,14 @@ void TfrmClient::HandleLoginReply(const std::string& reply, bool& result) {
     }
     LoginInfo.SessionKey = rec.ResultKey;
     CompleteSignIn(result);
+}
+
+// A server that never answered did not refuse the ID or the password: say so, and log why.
+void TfrmClient::ReportServerUnreachable(const std::string& reason) {
+    m_serverUnreachable = true;
+    WriteLogLine(kLogNoReplyPrefix + edSvrIP + ": " + reason);
+    ShowLoginAlert(kTextServerUnreachable);
+    m_platform.Tray.SetOnlineState(kOnlineStateOff);
 }
 
 // The success steps, in order. From the moment result is true a later failure (a port that is
@@ -114,6 +135,7 @@ void TfrmClient::CompleteSignIn(bool& result) {
     Notebook1 = TNotebookPage::tbList;
     PageShowListLayout();
     SaveSettings();
+    LoadKeptMessages();
     ActivateReceiver();
     if (m_platform.Window.IsVisible()) {
         m_platform.Window.Hide();
@@ -139,6 +161,11 @@ void TfrmClient::MarkSignedOut() {
 }
 
 void TfrmClient::btnLoginClick() {
+    if (m_requestPending) {
+        // Clicked again while the main loop runs during a request: that request goes on alone.
+        WriteLogLine(std::string(kLogRequestPending) + "sign-in action ignored");
+        return;
+    }
     try {
         ManualLogout = false;
         FailedLogin = {};
@@ -179,6 +206,11 @@ void TfrmClient::Timer2Timer() {
             m_platform.Application.Terminate();
             return;
         }
+        if (m_requestPending) {
+            // A tick while a request waits for its server is dropped, Timer2 stays stopped: the
+            // handler that made the request starts it again when the request has ended.
+            return;
+        }
         if (!m_platform.Connectivity.IsConnected()) {
             HandleLostConnection();
             return;
@@ -195,6 +227,7 @@ void TfrmClient::Timer2Timer() {
                 TryAutomaticSignIn();
             }
         }
+        CheckAddressAtTick();
     } catch (const std::exception&) {
         LeaveTopmost();
     }
@@ -213,7 +246,16 @@ void TfrmClient::HandleLostConnection() {
 // start uses the automatic form.
 void TfrmClient::TryAutomaticSignIn() {
     ShowLoginAlert(kTextAutoSignIn);
+    const bool wasUnreachable = m_serverUnreachable;
     if (ServerLogin(false)) {
+        return;
+    }
+    if (m_serverUnreachable) {
+        // Nothing was refused: the pair is not remembered as failed, so the next tick tries
+        // again. The window comes up when the server is first found unreachable, not each time.
+        if (!wasUnreachable) {
+            ShowWindowIfHidden();
+        }
         return;
     }
     FailedLogin = {edLoginID, edPwd};

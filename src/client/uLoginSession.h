@@ -21,6 +21,11 @@ inline constexpr const char* kTextAskAdministrator = " -- 관리자에게 문의
 inline constexpr const char* kTextConnectFailedBox = "접속이 실패하였습니다. 접속정보를 확인하세요";
 inline constexpr const char* kTextConnectFailedAlert =
     "접속이 실패하였습니다. 접속정보를 확인하세요.";
+// Our own: the sign-in request got no reply at all, so the ID and password were never checked.
+inline constexpr const char* kTextServerUnreachable =
+    "서버에 연결할 수 없습니다. 서버 주소와 네트워크 상태를 확인하세요.";
+inline constexpr const char* kLogNoReplyPrefix = "Sign-in: no reply from ";
+inline constexpr const char* kLogRequestPending = "A request to the server is still pending: ";
 inline constexpr const char* kTextAutoSignIn = "자동으로 로그인 시도를 합니다.";
 inline constexpr const char* kTextManualSignIn = "수동으로 로그인 시도를 합니다.";
 inline constexpr const char* kTextAutoSignInSoon = "잠시 후 자동으로 로그인 시도를 합니다.";

@@ -113,7 +113,7 @@ void TfrmClient::Button1Click() {
         m_platform.Forms.ShowAlertTest(std::chrono::milliseconds(seconds * kMillisecondsPerSecond));
     } catch (const std::exception& e) {
         try {
-            m_platform.Dialogs.ShowInformation(e.what());
+            m_platform.Dialogs.ShowInformation(ErrorMessage(e));
         } catch (const std::exception&) {
             LeaveTopmost();
         }

@@ -9,9 +9,10 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <future>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "uErrors.h"
 #include "uLog.h"
@@ -39,7 +40,7 @@ bool CallSink(Action&& action) {
     }
 }
 
-void BindAndListen(tcp::acceptor& acceptor, int port) {
+void BindAndListen(tcp::acceptor& acceptor, int port, int backlog) {
     const tcp::endpoint endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port));
     asio::error_code error;
     acceptor.open(endpoint.protocol(), error);
@@ -52,7 +53,7 @@ void BindAndListen(tcp::acceptor& acceptor, int port) {
         acceptor.bind(endpoint, error);
     }
     if (!error) {
-        acceptor.listen(kListenBacklog, error);
+        acceptor.listen(backlog, error);
     }
     if (error == asio::error::address_in_use) {
         throw Exception(std::string(kPortInUseText));
@@ -65,14 +66,18 @@ void BindAndListen(tcp::acceptor& acceptor, int port) {
 }  // namespace
 
 LogSink DefaultLogSink() {
-    return [](std::string_view line) { WriteLog(line); };
+    return [](std::string_view line, LogKind kind) { WriteLog(line, kind); };
 }
 
 // One activation: its I/O context, listening socket, open connections and thread.
 struct MessageReceiver::Listener {
     asio::io_context Io;  // declared first so that it is destroyed last
     tcp::acceptor Acceptor{Io};
-    std::set<std::shared_ptr<ReceiverConnection>> Open;  // I/O thread only
+    // I/O thread only: the open connections in the order they were accepted, and how many each
+    // peer address holds.
+    std::map<std::uint64_t, std::shared_ptr<ReceiverConnection>> Open;
+    std::unordered_map<std::string, std::size_t> PerPeer;
+    std::uint64_t NextSequence = 0;
     std::thread Thread;
     std::future<void> Finished;
 
@@ -114,7 +119,7 @@ void MessageReceiver::Activate() {
                         " is out of range.");
     }
     auto listener = std::make_unique<Listener>();
-    BindAndListen(listener->Acceptor, m_port);
+    BindAndListen(listener->Acceptor, m_port, m_options.ListenBacklog);
     asio::co_spawn(listener->Io, AcceptConnections(*listener), asio::detached);
 
     std::promise<void> finished;
@@ -144,8 +149,8 @@ void MessageReceiver::RunIoThread(Listener& listener) {
 void MessageReceiver::CloseAll(Listener& listener) {
     asio::error_code ignored;
     listener.Acceptor.close(ignored);
-    for (const auto& connection : listener.Open) {
-        connection->Close();
+    for (const auto& [sequence, connection] : listener.Open) {
+        connection->Close(ReceiveFailure::Stopped);
     }
 }
 
@@ -184,14 +189,17 @@ asio::awaitable<void> MessageReceiver::AcceptConnections(Listener& listener) {
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
-        std::string peer = PeerNameOf(socket);
-        if (listener.Open.size() >= m_options.MaxOpenConnections) {
-            Log(RefusedLine(peer));
-            socket.close(error);
+        std::string address = PeerAddressOf(socket);
+        std::string peer = PeerNameOf(address);
+        if (!Admit(listener, address, peer)) {
+            AbortSocket(socket);
             continue;
         }
-        auto connection = std::make_shared<ReceiverConnection>(std::move(socket), std::move(peer));
-        listener.Open.insert(connection);
+        const std::uint64_t sequence = listener.NextSequence++;
+        auto connection = std::make_shared<ReceiverConnection>(
+            std::move(socket), std::move(address), std::move(peer), sequence);
+        listener.Open.emplace(sequence, connection);
+        ++listener.PerPeer[connection->Address()];
         asio::co_spawn(listener.Io, ServeConnection(listener, connection), asio::detached);
     }
 }
@@ -201,8 +209,36 @@ asio::awaitable<void> MessageReceiver::ServeConnection(
     IdTCPServerConnect(*connection);
     co_await IdTCPServerExecute(*connection);
     IdTCPServerDisconnect(*connection);
-    connection->Close();
-    listener.Open.erase(connection);
+    connection->Finish();
+    Forget(listener, *connection);
+}
+
+// A peer at its own limit is refused; otherwise, when every slot is taken, the longest-open
+// connection is closed to make room, so that connections held open cannot lock a push out.
+bool MessageReceiver::Admit(Listener& listener, const std::string& address,
+                            const std::string& peer) {
+    const auto held = listener.PerPeer.find(address);
+    if (held != listener.PerPeer.end() && held->second >= m_options.MaxConnectionsPerPeer) {
+        Log(PeerLimitLine(peer));
+        return false;
+    }
+    while (!listener.Open.empty() && listener.Open.size() >= m_options.MaxOpenConnections) {
+        const std::shared_ptr<ReceiverConnection> oldest = listener.Open.begin()->second;
+        Forget(listener, *oldest);
+        // Its own handler writes the line once the read it is in fails.
+        oldest->Close(ReceiveFailure::Evicted);
+    }
+    return true;
+}
+
+void MessageReceiver::Forget(Listener& listener, const ReceiverConnection& connection) {
+    if (listener.Open.erase(connection.Sequence()) == 0) {
+        return;  // already made room for another
+    }
+    const auto held = listener.PerPeer.find(connection.Address());
+    if (held != listener.PerPeer.end() && --held->second == 0) {
+        listener.PerPeer.erase(held);
+    }
 }
 
 void MessageReceiver::IdTCPServerConnect(ReceiverConnection& connection) {
@@ -210,19 +246,26 @@ void MessageReceiver::IdTCPServerConnect(ReceiverConnection& connection) {
 }
 
 asio::awaitable<void> MessageReceiver::IdTCPServerExecute(ReceiverConnection& connection) {
-    PostToMain([](ReceptionSink& sink) { CallSink([&] { sink.ReceptionStarted(); }); });
     std::optional<TJsonMsg> accepted;
     bool failed = false;
     try {
         const std::string bytes = co_await connection.ReadUntilClosed(
-            {m_options.InitialBufferBytes, m_options.MaxMessageBytes, m_options.IdleTimeout});
+            {m_options.InitialBufferBytes, m_options.MaxMessageBytes, m_options.IdleTimeout,
+             m_options.MessageDeadline});
+        // The peer has closed its side and every byte is here: release it before the work below.
+        connection.Finish();
         TJsonMsg msg;
-        DecodeJsonMsg(ConvertReceivedText(bytes, m_encoding.get()), msg);
-        Log(msg.JsonString);
+        try {
+            DecodeJsonMsg(ConvertReceivedText(bytes, m_encoding.get()), msg);
+        } catch (const std::exception& error) {
+            LogNotUnderstood(connection, error, bytes);
+            throw;
+        }
+        Log(LogMessageText(msg.JsonString), LogKind::MessageText);
         if (SessionKeyMatches(msg)) {
             accepted = std::move(msg);
         }
-    } catch (const std::exception& error) {
+    } catch (const ReceiveError& error) {
         LogReceiveFailure(connection, error);
         failed = true;
     } catch (...) {
@@ -244,28 +287,55 @@ bool MessageReceiver::SessionKeyMatches(const TJsonMsg& msg) {
     if (SessionKeysEqual(sessionKey, msg.SessionId)) {
         return true;
     }
-    Log(KeyMismatchLine(sessionKey, msg.SessionId));
+    Log(KeyMismatchLine(sessionKey, msg.SessionId), LogKind::MessageText);
     return false;
 }
 
+// Every message dropped on the way in leaves one line saying why. A connection that sent nothing
+// and was closed or reset by its peer carried no message.
 void MessageReceiver::LogReceiveFailure(const ReceiverConnection& connection,
-                                        const std::exception& error) {
-    // A reset or a closing by deactivation goes unlogged; the bounds log why they dropped.
-    const auto* receive = dynamic_cast<const ReceiveError*>(&error);
-    if (receive == nullptr) {
-        return;
-    }
-    if (receive->Failure() == ReceiveFailure::TooLarge) {
-        Log(TooLargeLine(connection.PeerName()));
-    } else if (receive->Failure() == ReceiveFailure::Idle) {
-        Log(IdleLine(connection.PeerName()));
+                                        const ReceiveError& error) {
+    const std::string& peer = connection.PeerName();
+    switch (error.Failure()) {
+        case ReceiveFailure::TooLarge:
+            Log(TooLargeLine(peer));
+            break;
+        case ReceiveFailure::Idle:
+            Log(IdleLine(peer));
+            break;
+        case ReceiveFailure::Deadline:
+            Log(DeadlineLine(peer));
+            break;
+        case ReceiveFailure::Evicted:
+            Log(EvictedLine(peer));
+            break;
+        case ReceiveFailure::ReadError:
+            if (error.ReceivedBytes() > 0) {
+                Log(ResetLine(peer, error.ReceivedBytes()));
+            }
+            break;
+        case ReceiveFailure::Stopped:
+            if (error.ReceivedBytes() > 0) {
+                Log(StoppedLine(peer, error.ReceivedBytes()));
+            }
+            break;
     }
 }
 
-// Everything a connection ends with reaches the main thread as one task. A store that fails to
-// take the message counts as a failed reception.
+void MessageReceiver::LogNotUnderstood(const ReceiverConnection& connection,
+                                       const std::exception& error, const std::string& bytes) {
+    if (!bytes.empty()) {
+        Log(NotUnderstoodLine(connection.PeerName(), ErrorMessage(error), bytes), LogKind::MessageText);
+    }
+}
+
+// A connection reaches the main thread as one task, once it has been read: the timers stop and
+// start again around the hand-over as they would around the whole reception, without a main-loop
+// wake-up for its start (which also kept connections that stay open from holding the watchdog
+// off). A store that fails to take the message counts as a failed reception.
 void MessageReceiver::PostOutcome(std::optional<TJsonMsg> accepted, bool failed) {
     PostToMain([accepted = std::move(accepted), failed](ReceptionSink& sink) mutable {
+        CallSink([&] { sink.ReceptionStarted(); });
         const bool stored =
             !accepted || CallSink([&] { sink.MessageAccepted(std::move(*accepted)); });
         if (failed || !stored) {
@@ -283,9 +353,9 @@ void MessageReceiver::PostToMain(std::function<void(ReceptionSink&)> action) {
     }
 }
 
-void MessageReceiver::Log(std::string_view line) {
+void MessageReceiver::Log(std::string_view line, LogKind kind) {
     try {
-        m_log(line);
+        m_log(line, kind);
     } catch (...) {
         // Logging never stops a connection.
     }

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include <asio/socket_base.hpp>
+
+#include "uLog.h"
 #include "uMainThreadDispatcher.h"
 #include "uReceptionSink.h"
 #include "uRecords.h"
@@ -21,13 +24,22 @@
 namespace nuvik {
 
 class ReceiverConnection;
+class ReceiveError;
 
 inline constexpr int kDefaultReceiverPort = 9220;
-inline constexpr int kListenBacklog = 15;
+// One I/O thread accepts as fast as the kernel queues, so a long queue only absorbs a burst of
+// pushes that would otherwise wait for the sender's SYN retry (a second or more). The kernel
+// caps it at net.core.somaxconn.
+inline constexpr int kListenBacklog = asio::socket_base::max_listen_connections;
 inline constexpr std::size_t kInitialReceiveBufferBytes = 1000;
 inline constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
 inline constexpr std::chrono::milliseconds kReceiveIdleTimeout{30'000};
+// From accept to the peer's close; a real server writes a message in milliseconds.
+inline constexpr std::chrono::milliseconds kMessageDeadline{5'000};
+// When all slots are taken, the longest-open connection makes room for the new one; a single
+// address holds at most kMaxConnectionsPerPeer of them, so one host cannot take them all.
 inline constexpr std::size_t kMaxOpenConnections = 64;
+inline constexpr std::size_t kMaxConnectionsPerPeer = 8;
 inline constexpr std::chrono::milliseconds kReceiverStopTimeout{5'000};
 
 inline constexpr std::string_view kPortInUseText =
@@ -39,12 +51,15 @@ struct ReceiverOptions {
     std::size_t InitialBufferBytes = kInitialReceiveBufferBytes;
     std::size_t MaxMessageBytes = kMaxMessageBytes;
     std::chrono::milliseconds IdleTimeout = kReceiveIdleTimeout;
+    std::chrono::milliseconds MessageDeadline = kMessageDeadline;
     std::size_t MaxOpenConnections = kMaxOpenConnections;
+    std::size_t MaxConnectionsPerPeer = kMaxConnectionsPerPeer;
+    int ListenBacklog = kListenBacklog;
     std::chrono::milliseconds StopTimeout = kReceiverStopTimeout;
 };
 
 // Where the receiver's log lines go; called on the I/O thread.
-using LogSink = std::function<void(std::string_view line)>;
+using LogSink = std::function<void(std::string_view line, LogKind kind)>;
 LogSink DefaultLogSink();
 
 class MessageReceiver {
@@ -80,13 +95,17 @@ private:
     void IdTCPServerDisconnect(ReceiverConnection& connection);
 
     bool SessionKeyMatches(const TJsonMsg& msg);
-    void LogReceiveFailure(const ReceiverConnection& connection, const std::exception& error);
+    bool Admit(Listener& listener, const std::string& address, const std::string& peer);
+    void LogReceiveFailure(const ReceiverConnection& connection, const ReceiveError& error);
+    void LogNotUnderstood(const ReceiverConnection& connection, const std::exception& error,
+                          const std::string& bytes);
     void PostToMain(std::function<void(ReceptionSink&)> action);
     void PostOutcome(std::optional<TJsonMsg> accepted, bool failed);
-    void Log(std::string_view line);
+    void Log(std::string_view line, LogKind kind = LogKind::Event);
     bool StopAndWait(Listener& listener);
     static void RunIoThread(Listener& listener);
     static void CloseAll(Listener& listener);
+    static void Forget(Listener& listener, const ReceiverConnection& connection);
 
     MainThreadDispatcher& m_dispatcher;
     ReceptionSink& m_sink;

@@ -21,18 +21,20 @@ struct TTextOption {
     std::string TfrmClient::*Field;
 };
 
-constexpr std::array<TCheckOption, 3> kCheckOptions = {{
+constexpr std::array<TCheckOption, 4> kCheckOptions = {{
     {kOptionAutoRun, &TfrmClient::cbWinAuto},
     {kOptionAutoLogin, &TfrmClient::cbAutoLog},
     {kOptionAlarmSound, &TfrmClient::cbSound},
+    {kOptionKeepMessages, &TfrmClient::cbKeepMessages},
 }};
 
 // "encoding" is not in the table: its field is shared with the receiver's thread.
-constexpr std::array<TTextOption, 4> kTextOptions = {{
+constexpr std::array<TTextOption, 5> kTextOptions = {{
     {kOptionKeepTime, &TfrmClient::edSec},
     {kOptionSoundFile, &TfrmClient::edSoundNm},
     {kOptionHostUrl, &TfrmClient::edSvrIP},
     {kOptionPort, &TfrmClient::edPort},
+    {kOptionKeepDays, &TfrmClient::edKeepDays},
 }};
 
 const TCheckOption* FindCheck(std::string_view key) {

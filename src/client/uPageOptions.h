@@ -23,6 +23,8 @@ inline constexpr const char* kOptionLoginId = "loginId";
 // Write only: SetOption with it (any value) runs btnSearchClick, the desktop's file chooser for
 // the sound file; a chosen file lands in "soundFile". GetOption gives an empty text.
 inline constexpr const char* kOptionSearchSoundFile = "searchSoundFile";
+inline constexpr const char* kOptionKeepMessages = "isKeepMessage";
+inline constexpr const char* kOptionKeepDays = "keepMessageDays";
 // How a message is announced: "popup" or "desktop"; any other value fails the call.
 inline constexpr const char* kOptionAlertStyle = "alertStyle";
 

@@ -98,7 +98,7 @@ std::string ShowLoginMessageScript(std::string_view text) {
 
 std::string CompactMessageText(std::string_view jsonText) {
     try {
-        return TJSONObject::parseText(jsonText)->toText();
+        return TJSONObject::parseText(jsonText)->toTextAsWritten();
     } catch (const std::exception&) {
         return kNoMessageText;
     }

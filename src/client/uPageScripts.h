@@ -32,8 +32,9 @@ std::string ScriptStringLiteral(std::string_view text);
 std::string ShowLoginMessageScript(std::string_view text);
 
 // A stored message's JSON text in its strict, compact form: parsed and written out again, so the
-// result is plain data even where the received text was lenient (bare words, comments). A text
-// that does not parse as an object gives kNoMessageText.
+// result is plain data even where the received text was lenient (bare words, comments). Numbers
+// keep the tokens they were received with when those are JSON numbers, so an id or a price reaches
+// the page unchanged. A text that does not parse as an object gives kNoMessageText.
 std::string CompactMessageText(std::string_view jsonText);
 
 // "WS_AddMessage(" + CompactMessageText(jsonText) + ")".

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "uLog.h"
+#include "uText.h"
 #include "uUtf8.h"
 
 namespace nuvik {
@@ -13,7 +15,7 @@ namespace {
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);  // never the locale's rules: "euc-kr" must match in every language
     }
     return upper;
 }
@@ -74,7 +76,8 @@ std::string KeyMismatchLine(std::string_view sessionKey, std::string_view messag
     std::string line = "Does not matched session-key of messge. :: Login=[";
     line += sessionKey;
     line += "], Message=[";
-    line += messageKey;
+    // The key as the message gave it: any length, any bytes.
+    line += LogMessageText(messageKey);
     line += "]";
     return line;
 }
@@ -87,8 +90,34 @@ std::string IdleLine(std::string_view peer) {
     return "Connection idle too long from " + Quoted(peer) + ": dropped";
 }
 
-std::string RefusedLine(std::string_view peer) {
-    return "Too many connections, refused " + Quoted(peer);
+std::string DeadlineLine(std::string_view peer) {
+    return "Message not finished in time from " + Quoted(peer) + ": dropped";
+}
+
+std::string EvictedLine(std::string_view peer) {
+    return "Too many connections, the longest open from " + Quoted(peer) +
+           ": dropped to make room";
+}
+
+std::string PeerLimitLine(std::string_view peer) {
+    return "Too many connections from " + Quoted(peer) + ": refused";
+}
+
+std::string ResetLine(std::string_view peer, std::size_t receivedBytes) {
+    return "Connection reset from " + Quoted(peer) + " after " + std::to_string(receivedBytes) +
+           " bytes: dropped";
+}
+
+std::string StoppedLine(std::string_view peer, std::size_t receivedBytes) {
+    return "Receiver stopped while reading from " + Quoted(peer) + " after " +
+           std::to_string(receivedBytes) + " bytes: dropped";
+}
+
+std::string NotUnderstoodLine(std::string_view peer, std::string_view reason,
+                              std::string_view received) {
+    return "Message not understood from " + Quoted(peer) + " (" +
+           LogMessageText(reason, kLogDropExcerptBytes) +
+           "): " + LogMessageText(received, kLogDropExcerptBytes);
 }
 
 }  // namespace nuvik

@@ -30,8 +30,16 @@ std::string PeerNameOf(std::string_view address);
 std::string ConnectLine(std::string_view peer);
 std::string DisconnectLine(std::string_view peer);
 std::string KeyMismatchLine(std::string_view sessionKey, std::string_view messageKey);
+// Lines of messages dropped before they were handed over; each says why. Texts from the peer in
+// them are escaped and cut (see uLog.h).
 std::string TooLargeLine(std::string_view peer);
 std::string IdleLine(std::string_view peer);
-std::string RefusedLine(std::string_view peer);
+std::string DeadlineLine(std::string_view peer);
+std::string EvictedLine(std::string_view peer);
+std::string PeerLimitLine(std::string_view peer);
+std::string ResetLine(std::string_view peer, std::size_t receivedBytes);
+std::string StoppedLine(std::string_view peer, std::size_t receivedBytes);
+std::string NotUnderstoodLine(std::string_view peer, std::string_view reason,
+                              std::string_view received);
 
 }  // namespace nuvik

@@ -1,5 +1,6 @@
 #include "uSettings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -29,8 +30,8 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path DefaultSoundFile(const std::filesystem::path& programFolder) {
-    return programFolder / "resources" / "sounds" / kDefaultSoundFileName;
+std::filesystem::path DefaultSoundFile(const std::filesystem::path& resourcesFolder) {
+    return resourcesFolder / "sounds" / kDefaultSoundFileName;
 }
 
 std::string CutSettingValue(std::string_view value) {
@@ -75,6 +76,31 @@ int ParsePort(std::string_view text) {
     return port;
 }
 
+TSettingsFileRead ReadSettingsFileAt(const std::filesystem::path& path) {
+    TSettingsFileRead file;
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) {
+            return file;  // Missing
+        }
+        TFileRead read = ReadWholeFile(path, TIniFile::kMaxFileBytes);
+        if (!read.Text) {
+            file.State = TSettingsFileRead::TState::Unreadable;
+            file.Problem = "Unable to read " + path.string() + " (" + read.Failure + ")";
+            return file;
+        }
+        file.Text = std::move(*read.Text);
+        file.Ini = TIniFile(file.Text);
+        file.Problem = TIniFile::DamageOf(file.Text);
+        file.State = file.Problem.empty() ? TSettingsFileRead::TState::Read
+                                          : TSettingsFileRead::TState::Damaged;
+    } catch (const std::exception& e) {
+        file.State = TSettingsFileRead::TState::Unreadable;
+        file.Problem = "Unable to read " + path.string() + " (" + ErrorMessage(e) + ")";
+    }
+    return file;
+}
+
 // ---- the controller's settings operations ----
 
 void TfrmClient::FormCreate() {
@@ -99,21 +125,54 @@ void TfrmClient::LoadSettings() {
     try {
         LoginInfo.LoginId.clear();
         LoginInfo.Password.clear();
-        std::error_code ec;
-        if (!std::filesystem::exists(m_platform.Paths.SettingsFile(), ec)) {
+        const TSettingsFileRead file = ReadSettingsFileAt(m_platform.Paths.SettingsFile());
+        if (file.State == TSettingsFileRead::TState::Missing) {
             return;
         }
-        ReadSettingsFile();
+        if (file.State != TSettingsFileRead::TState::Read) {
+            TellSettingsNotRead(file);
+        }
+        if (file.State == TSettingsFileRead::TState::Unreadable) {
+            return;  // as without a file: the design defaults stay
+        }
+        ReadSettingsFile(file.Ini);
         ApplyPortSetting();
     } catch (const std::exception&) {
         LeaveTopmost();
     }
 }
 
+// One log line with the reason, and the user hears of it once. Like every failure here, it
+// takes the window out of the always-on-top band.
+void TfrmClient::TellSettingsNotRead(const TSettingsFileRead& file) {
+    const std::string path = m_platform.Paths.SettingsFile().string();
+    if (file.State == TSettingsFileRead::TState::Unreadable) {
+        WriteLogLine(kLogSettingsNotRead + file.Problem);
+        ShowMsgBoxOnce(kTextSettingsUnreadable + path);
+    } else {
+        WriteLogLine(kLogSettingsReadInPart + path + " (" + file.Problem + ")");
+        ShowMsgBoxOnce(kTextSettingsDamaged + path);
+    }
+    LeaveTopmost();
+}
+
+void TfrmClient::TellSettingsNotSaved(const std::string& detail) {
+    WriteLogLine(kLogSettingsNotSaved + detail);
+    ShowMsgBoxOnce(kTextSettingsNotSaved + m_platform.Paths.SettingsFile().string());
+    LeaveTopmost();
+}
+
+void TfrmClient::ShowMsgBoxOnce(const std::string& text) {
+    if (std::find(m_toldOnce.begin(), m_toldOnce.end(), text) != m_toldOnce.end()) {
+        return;
+    }
+    m_toldOnce.push_back(text);
+    ShowMsgBox(text);
+}
+
 // Reads the keys in their fixed order; a key that fails to convert ends the load there and the
 // later fields keep their values.
-void TfrmClient::ReadSettingsFile() {
-    const TIniFile ini = TIniFile::Load(m_platform.Paths.SettingsFile());
+void TfrmClient::ReadSettingsFile(const TIniFile& ini) {
     const auto read = [&ini](const char* section, const char* key, const char* fallback) {
         return CutSettingValue(ini.Value(section, key).value_or(fallback));
     };
@@ -130,6 +189,9 @@ void TfrmClient::ReadSettingsFile() {
     edPort = read(kSectionServer, kKeyPort, "");
     edEncoding = read(kSectionServer, kKeyEncoding, kDefaultEncoding);
     LoginInfo.AppVersion = read(kSectionApplication, kKeyVersion, kDefaultAppVersion);
+    cbKeepMessages = ReadBoolSetting(read(kSectionOption, kKeyKeepMessages, "0"));
+    edKeepDays = read(kSectionOption, kKeyKeepDays, kDefaultKeepDaysText);
+    m_keepApplied = cbKeepMessages;
     rgAlertStyle = ParseAlertStyle(read(kSectionOption, kKeyAlertStyle, kAlertStylePopup))
                        .value_or(TAlertStyle::Popup);
 }
@@ -145,8 +207,18 @@ void TfrmClient::ApplyPortSetting() {
 void TfrmClient::SaveSettings() {
     try {
         const std::filesystem::path file = m_platform.Paths.SettingsFile();
-        // Loaded first so that other sections, keys and comments are written back unchanged.
-        TIniFile ini = TIniFile::Load(file);
+        // Read first so that other sections, keys and comments are written back unchanged. A file
+        // that cannot be read is left as it is rather than replaced unseen.
+        TSettingsFileRead current = ReadSettingsFileAt(file);
+        if (current.State == TSettingsFileRead::TState::Unreadable) {
+            TellSettingsNotSaved(current.Problem);
+            return;
+        }
+        TIniFile ini = std::move(current.Ini);
+        if (current.State == TSettingsFileRead::TState::Damaged) {
+            KeepDamagedSettingsFile(current.Text);
+            ini.DropDamagedLines();
+        }
         try {
             LoginInfo.LoginId = edLoginID;
             ini.SetValue(kSectionLogin, kKeyLoginId, edLoginID);
@@ -161,13 +233,36 @@ void TfrmClient::SaveSettings() {
             ini.SetValue(kSectionServer, kKeyServerIp, edSvrIP);
             ini.SetValue(kSectionServer, kKeyPort, edPort);
             ini.SetValue(kSectionServer, kKeyEncoding, edEncoding.get());
+            ini.SetValue(kSectionOption, kKeyKeepMessages, BoolSettingText(cbKeepMessages));
+            ini.SetValue(kSectionOption, kKeyKeepDays, edKeepDays);
             ini.SetValue(kSectionOption, kKeyAlertStyle, AlertStyleText(rgAlertStyle));
         } catch (const std::exception&) {
             LeaveTopmost();  // the keys set so far are still written
         }
-        WriteFileAtomically(file, ini.Text());
+        try {
+            WriteFileAtomically(file, ini.Text());
+        } catch (const std::exception& e) {
+            TellSettingsNotSaved(ErrorMessage(e));
+        }
     } catch (const std::exception&) {
         LeaveTopmost();
+    }
+    try {
+        ApplyKeepSetting();
+    } catch (const std::exception&) {
+        LeaveTopmost();
+    }
+}
+
+// The save rewrites a damaged file without its damaged lines; the old bytes stay beside it.
+void TfrmClient::KeepDamagedSettingsFile(const std::string& bytes) {
+    std::filesystem::path copy = m_platform.Paths.SettingsFile();
+    copy += kDamagedSettingsSuffix;
+    try {
+        WriteFileAtomically(copy, bytes);
+        WriteLogLine(kLogDamagedSettingsKept + copy.string());
+    } catch (const std::exception& e) {
+        WriteLogLine(kLogSettingsNotSaved + ErrorMessage(e));  // the save itself goes on
     }
 }
 

@@ -70,12 +70,35 @@ std::filesystem::path TfrmClient::UpdaterPath() const {
     return m_platform.Paths.ProgramFolder / kUpdaterFileName;
 }
 
+// An updater that cannot write the program folder would only refuse after the receiver has been
+// stopped, so it counts as missing.
+bool TfrmClient::UpdaterUsable() const {
+    std::error_code ec;
+    return !m_platform.Paths.ProgramFolderReadOnly && std::filesystem::exists(UpdaterPath(), ec);
+}
+
+// The check runs after every load of the main page; once a session is enough for the log.
+void TfrmClient::NoteUpdatesFromPackageManager(const std::string& publishedVersion) {
+    if (m_packageUpdateNoted) {
+        return;
+    }
+    m_packageUpdateNoted = true;
+    WriteLogLine(std::string(kLogPackageManagedPrefix) + publishedVersion +
+                 kLogPackageManagedSuffix);
+}
+
 void TfrmClient::Timer3Timer() {
     Timer3->SetEnabled(false);
+    if (m_requestPending) {
+        // Due during a pending sign-in: the check comes one interval later.
+        Timer3->SetEnabled(true);
+        return;
+    }
     CheckVersion();
 }
 
 bool TfrmClient::DownloadVersionFile() {
+    const TPendingRequest pending(m_requestPending);
     try {
         if (!m_platform.Connectivity.IsConnected()) {
             return false;
@@ -99,14 +122,17 @@ void TfrmClient::CheckVersion() {
         ShowLoginAlert(kTextCheckingVersion);
         m_platform.Application.ProcessPendingEvents();
         std::error_code ec;
-        if (DownloadVersionFile() && std::filesystem::exists(VersionFilePath(), ec) &&
-            std::filesystem::exists(UpdaterPath(), ec)) {
+        if (DownloadVersionFile() && std::filesystem::exists(VersionFilePath(), ec)) {
             if (const auto published = ReadPublishedVersion(VersionFilePath());
                 published && *published != LoginInfo.AppVersion) {
-                bool handedOver = false;
-                OfferUpdate(*published, handedOver);
-                if (handedOver) {
-                    return;  // the waiting text stays and the timers stay stopped
+                if (UpdaterUsable()) {
+                    bool handedOver = false;
+                    OfferUpdate(*published, handedOver);
+                    if (handedOver) {
+                        return;  // the waiting text stays and the timers stay stopped
+                    }
+                } else if (m_platform.Paths.ProgramFolderReadOnly) {
+                    NoteUpdatesFromPackageManager(*published);
                 }
             }
         }

@@ -20,6 +20,11 @@ inline constexpr const char* kTextCheckingVersion = "버젼 체크중입니다. 
 inline constexpr const char* kTextUpdateQuestion =
     "현재 최신버전을 사용하고 있지 않습니다.\r최신버전으로 업데이트 합니다.";
 inline constexpr const char* kCaptionUpdateQuestion = "업데이트 확인";
+// Logged once a session when a different version is published but the program folder is not the
+// user's to change.
+inline constexpr const char* kLogPackageManagedPrefix = "Version ";
+inline constexpr const char* kLogPackageManagedSuffix =
+    " is published; this installation is updated through the package manager";
 
 // "http://<server>/nuvik/lastVersion.txt"
 std::string VersionUrl(std::string_view server);

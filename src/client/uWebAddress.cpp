@@ -1,48 +1,161 @@
 #include "uWebAddress.h"
 
-#include <array>
 #include <exception>
+
+#include "uText.h"
 
 namespace nuvik {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
+constexpr std::size_t kMaxPortDigits = 5;
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == 0x7F;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The scheme before the first ":" when the text starts with one ("http", "mailto"), else empty.
+std::string_view SchemeOf(std::string_view url) {
+    if (url.empty() || !IsAsciiLetter(url.front())) {
+        return {};
+    }
+    for (std::size_t i = 1; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == ':') {
+            return url.substr(0, i);
+        }
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+    }
+    return {};
+}
+
+// The part of an address up to its path, query or fragment.
+std::string_view AuthorityOf(std::string_view rest) {
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+bool IsPort(std::string_view digits) {
+    if (digits.empty() || digits.size() > kMaxPortDigits) {
         return false;
     }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
+    for (char c : digits) {
+        if (!IsAsciiDigit(c)) {
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
-
-bool IsWebAddress(std::string_view url) {
-    constexpr std::array<std::string_view, 2> kSchemes = {"http://", "https://"};
-    for (std::string_view scheme : kSchemes) {
-        if (StartsWithNoCase(url, scheme) && url.size() > scheme.size()) {
-            return true;
+// A host name or IPv4 address as people write it without a scheme: letters, digits, "-", "."
+// and non-ASCII letters, at least one "." between two labels, or "localhost"; then an optional
+// ":port".
+bool IsBareHost(std::string_view authority) {
+    const std::size_t colon = authority.find(':');
+    if (colon != std::string_view::npos && !IsPort(authority.substr(colon + 1))) {
+        return false;
+    }
+    const std::string_view host = authority.substr(0, colon);
+    if (SameTextIgnoringCase(host, "localhost")) {
+        return true;
+    }
+    bool dotBetweenLabels = false;
+    std::size_t labelLength = 0;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        const char c = host[i];
+        if (c == '.') {
+            if (labelLength == 0) {
+                return false;  // ".example.com" or "a..b"
+            }
+            dotBetweenLabels = dotBetweenLabels || i + 1 < host.size();
+            labelLength = 0;
+        } else if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' ||
+                   static_cast<unsigned char>(c) >= 0x80) {
+            ++labelLength;
+        } else {
+            return false;
         }
     }
-    return false;
+    return dotBetweenLabels;
+}
+
+// "http://host..." or "https://host...": a host must follow the two slashes.
+bool HasWebHost(std::string_view url, std::string_view scheme) {
+    std::string_view rest = url.substr(scheme.size() + 1);
+    if (rest.substr(0, 2) != "//") {
+        return false;
+    }
+    std::string_view authority = AuthorityOf(rest.substr(2));
+    if (authority.find(' ') != std::string_view::npos) {
+        return false;
+    }
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');  // an IPv6 address
+        return close != std::string_view::npos && close > 1;
+    }
+    return !authority.substr(0, authority.find(':')).empty();
+}
+
+}  // namespace
+
+std::string BrowserAddress(std::string_view url) {
+    url = TrimBlanks(url);
+    if (url.empty()) {
+        return {};
+    }
+    for (char c : url) {
+        if (IsControl(c)) {
+            return {};
+        }
+    }
+    const std::string_view scheme = SchemeOf(url);
+    if (SameTextIgnoringCase(scheme, "http") || SameTextIgnoringCase(scheme, "https")) {
+        return HasWebHost(url, scheme) ? std::string(url) : std::string();
+    }
+    // No scheme, or a "scheme" that is really a host before its port ("example.com:8080/x").
+    if (IsBareHost(AuthorityOf(url))) {
+        return kSchemeForBareAddress + std::string(url);
+    }
+    return {};
+}
+
+bool IsWebAddress(std::string_view url) {
+    return !BrowserAddress(url).empty();
 }
 
 void OpenInBrowser(IBrowser& browser, const std::string& url,
                    const std::function<void(std::string_view)>& log) {
-    if (!IsWebAddress(url)) {
+    const std::string address = BrowserAddress(url);
+    if (address.empty()) {
         log(kLogNotWebAddress + url);
         return;
     }
     try {
-        browser.OpenUrl(url);
+        browser.OpenUrl(address);
     } catch (...) {
         // A browser that cannot be started is not the user's problem to be told about here.
     }

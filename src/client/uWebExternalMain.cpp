@@ -160,7 +160,7 @@ std::string TWebExternalMain::Login(const std::string& loginId, const std::strin
     }
     m_client.edLoginID = FieldText(loginId);
     m_client.edPwd = FieldText(password);
-    m_client.btnLoginClick();
+    m_client.LoginSoon->SetEnabled(true);
     return {};
 }
 
@@ -209,7 +209,9 @@ std::string TWebExternalMain::GetMessage() {
 }
 
 void TWebExternalMain::DelMessage(const std::string& msgId) {
-    m_client.MessageList.DeleteById(msgId);
+    // The page names a message by the id it was given, which for a number is the number as
+    // received, not MsgId's two-decimal text.
+    m_client.DeleteMessagesById(msgId);
 }
 
 std::string TWebExternalMain::GetOption(const std::string& param) {

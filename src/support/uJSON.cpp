@@ -1,7 +1,7 @@
 #include "uJSON.h"
 
 #include <locale.h>
-#include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,8 @@ JSONBoolean g_falseValue(false);
 JSONNull g_nullValue;
 
 constexpr const char* kHexDigits = "0123456789ABCDEF";
+// Sign, the 309 integer digits of the largest double, the point and two decimals, with room.
+constexpr std::size_t kMaxFixedDoubleChars = 400;
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -86,7 +88,7 @@ std::string_view TrimBlanks(std::string_view s) {
 std::int32_t HexValue(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);
     }
     std::string_view rest = upper;
     if (!rest.empty() && rest.front() == '$')
@@ -144,44 +146,82 @@ bool TryParseInt32(std::string_view word, std::int32_t& out) {
 
 // Digits with an optional sign, fraction and exponent; never "inf", "nan" or hexadecimal floats.
 bool TryParseDouble(std::string_view word, double& out) {
+    const std::optional<double> value = ReadDecimalNumber(word);
+    if (!value) {
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+// Runs of ASCII digits from i on; returns how many there were.
+std::size_t SkipDigits(std::string_view text, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i - start;
+}
+
+}  // namespace
+
+bool IsJsonNumberText(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else if (SkipDigits(text, i) == 0) {
+        return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (SkipDigits(text, i) == 0)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (SkipDigits(text, i) == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+std::optional<double> ReadDecimalNumber(std::string_view word) {
     std::size_t i = 0;
     const std::size_t n = word.size();
-    auto digits = [&] {
-        const std::size_t start = i;
-        while (i < n && word[i] >= '0' && word[i] <= '9')
-            ++i;
-        return i - start;
-    };
     if (i < n && (word[i] == '+' || word[i] == '-'))
         ++i;
-    std::size_t mantissaDigits = digits();
+    std::size_t mantissaDigits = SkipDigits(word, i);
     if (i < n && word[i] == '.') {
         ++i;
-        mantissaDigits += digits();
+        mantissaDigits += SkipDigits(word, i);
     }
     if (mantissaDigits == 0) {
-        return false;
+        return std::nullopt;
     }
     if (i < n && (word[i] == 'e' || word[i] == 'E')) {
         ++i;
         if (i < n && (word[i] == '+' || word[i] == '-'))
             ++i;
-        if (digits() == 0) {
-            return false;
+        if (SkipDigits(word, i) == 0) {
+            return std::nullopt;
         }
     }
     if (i != n) {
-        return false;
+        return std::nullopt;
     }
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     const std::string text(word);
     const double value = strtod_l(text.c_str(), nullptr, cLocale);
     if (!std::isfinite(value)) {
-        return false;  // overflow: kept as text, the model holds finite numbers only
+        return std::nullopt;  // overflow: kept as text, the model holds finite numbers only
     }
-    out = value;
-    return true;
+    return value;
 }
+
+namespace {
 
 ValuePtr ParseWord(std::string_view word, char first) {
     if (SameTextIgnoringCase(word, "true"))
@@ -195,7 +235,7 @@ ValuePtr ParseWord(std::string_view word, char first) {
         if (first == '0') {
             if (word.size() > 2 && (word[1] == 'x' || word[1] == 'X')) {
                 try {
-                    return MakeInteger(HexValue(word.substr(2)));
+                    return ValuePtr(new JSONInteger(HexValue(word.substr(2)), std::string(word)));
                 } catch (const EConvertError&) {
                     // not hexadecimal after all: try the other number forms
                 }
@@ -205,11 +245,11 @@ ValuePtr ParseWord(std::string_view word, char first) {
         }
         std::int32_t integer = 0;
         if (TryParseInt32(word, integer)) {
-            return MakeInteger(integer);
+            return ValuePtr(new JSONInteger(integer, std::string(word)));
         }
         double real = 0;
         if (TryParseDouble(word, real)) {
-            return ValuePtr(new JSONDouble(real));
+            return ValuePtr(new JSONDouble(real, std::string(word)));
         }
     }
     return MakeString(std::string(word));
@@ -285,7 +325,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
                 out += '/';
                 break;
             default:
-                if (std::isalnum(byte) || (c != '\0' && std::strchr("@!$'()*-._", c) != nullptr)) {
+                if (IsAsciiAlnum(c) || (c != '\0' && std::strchr("@!$'()*-._", c) != nullptr)) {
                     out += c;
                 } else {
                     appendUnit(byte);
@@ -299,7 +339,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
 
 }  // namespace
 
-void appendValueText(std::string& out, const TZAbstractObject* value);
+void appendValueText(std::string& out, const TZAbstractObject* value, bool numbersAsWritten);
 
 JSONBoolean* const TrueValue = &g_trueValue;
 JSONBoolean* const FalseValue = &g_falseValue;
@@ -626,7 +666,13 @@ std::string TJSONObject::toText() const {
     return out;
 }
 
-void TJSONObject::appendText(std::string& out) const {
+std::string TJSONObject::toTextAsWritten() const {
+    std::string out;
+    appendText(out, true);
+    return out;
+}
+
+void TJSONObject::appendText(std::string& out, bool numbersAsWritten) const {
     // A repeated name prints the value of its first member each time, as a lookup would find it.
     // Large objects index the first member of each name so that this stays linear.
     constexpr std::size_t kIndexFrom = 16;
@@ -647,7 +693,7 @@ void TJSONObject::appendText(std::string& out) const {
         out += ':';
         const TZAbstractObject* shown =
             firstByName.empty() ? firstMatch(name) : firstByName.at(AsciiLowerCopy(name));
-        appendValueText(out, shown);
+        appendValueText(out, shown, numbersAsWritten);
     }
     out += '}';
 }
@@ -661,7 +707,7 @@ std::string TJSONObject::quoteText(std::string_view text) {
 
 std::string TJSONObject::valueText(const TZAbstractObject* value) {
     std::string out;
-    appendValueText(out, value);
+    appendValueText(out, value, false);
     return out;
 }
 
@@ -669,15 +715,22 @@ std::string TJSONObject::numberText(const TZAbstractObject* value) {
     return value == nullptr ? std::string() : value->toText();
 }
 
-void appendValueText(std::string& out, const TZAbstractObject* value) {
+void appendValueText(std::string& out, const TZAbstractObject* value, bool numbersAsWritten) {
     if (value == nullptr || NullValue->sameAs(value)) {
         out += "null";
     } else if (const auto* object = dynamic_cast<const TJSONObject*>(value)) {
-        object->appendText(out);
+        object->appendText(out, numbersAsWritten);
     } else if (const auto* array = dynamic_cast<const TJSONArray*>(value)) {
-        array->appendText(out);
-    } else if (dynamic_cast<const JSONNumber*>(value) != nullptr ||
-               dynamic_cast<const JSONBoolean*>(value) != nullptr) {
+        array->appendText(out, numbersAsWritten);
+    } else if (const auto* number = dynamic_cast<const JSONNumber*>(value)) {
+        // Only a token that is a strict JSON number goes out unchanged; "0x1F" or "+5" would not
+        // be one, and gets the model's own text.
+        if (numbersAsWritten && IsJsonNumberText(number->token())) {
+            out += number->token();
+        } else {
+            out += number->toText();
+        }
+    } else if (dynamic_cast<const JSONBoolean*>(value) != nullptr) {
         out += value->toText();
     } else if (const auto* text = dynamic_cast<const JSONString*>(value)) {
         AppendQuoted(out, text->value());
@@ -723,7 +776,7 @@ std::string TJSONArray::joinItems(std::string_view separator) const {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             out += separator;
-        appendValueText(out, m_items[i].get());
+        appendValueText(out, m_items[i].get(), false);
     }
     return out;
 }
@@ -734,12 +787,12 @@ std::string TJSONArray::toText() const {
     return out;
 }
 
-void TJSONArray::appendText(std::string& out) const {
+void TJSONArray::appendText(std::string& out, bool numbersAsWritten) const {
     out += '[';
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             out += ',';
-        appendValueText(out, m_items[i].get());
+        appendValueText(out, m_items[i].get(), numbersAsWritten);
     }
     out += ']';
 }
@@ -747,7 +800,7 @@ void TJSONArray::appendText(std::string& out) const {
 // ---- numbers, booleans, strings, null
 
 ValuePtr JSONInteger::duplicate() const {
-    return MakeInteger(m_value);
+    return ValuePtr(new JSONInteger(m_value, token()));
 }
 
 std::string JSONInteger::toText() const {
@@ -755,15 +808,16 @@ std::string JSONInteger::toText() const {
 }
 
 ValuePtr JSONDouble::duplicate() const {
-    return ValuePtr(new JSONDouble(m_value));
+    return ValuePtr(new JSONDouble(m_value, token()));
 }
 
 std::string JSONDouble::toText() const {
-    // At least one integer digit, no grouping, exactly two decimals; a negative value that rounds
-    // to zero shows no sign.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", m_value);
-    std::string text = buffer;
+    // At least one integer digit, no grouping, exactly two decimals, a "." whatever the desktop's
+    // locale; a negative value that rounds to zero shows no sign.
+    char buffer[kMaxFixedDoubleChars];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, m_value, std::chars_format::fixed, 2);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0.00");
     if (text == "-0.00") {
         text = "0.00";
     }

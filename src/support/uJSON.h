@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,6 +121,9 @@ public:
 
     ValuePtr duplicate() const override;
     std::string toText() const override;
+    // The same compact strict JSON, except that every number whose token was a JSON number is
+    // written as it was received (3.14159 stays 3.14159, not "3.14"); other numbers as toText.
+    std::string toTextAsWritten() const;
     const char* className() const override { return "TJSONObject"; }
 
     static std::string quoteText(std::string_view text);
@@ -129,8 +133,9 @@ public:
 private:
     // findValue without the empty-name check: serialising an object with an empty name is fine.
     const TZAbstractObject* firstMatch(std::string_view name) const;
-    void appendText(std::string& out) const;
-    friend void appendValueText(std::string& out, const TZAbstractObject* value);
+    void appendText(std::string& out, bool numbersAsWritten = false) const;
+    friend void appendValueText(std::string& out, const TZAbstractObject* value,
+                                bool numbersAsWritten);
 
     std::vector<Member> m_members;
 };
@@ -150,8 +155,9 @@ public:
     const char* className() const override { return "TJSONArray"; }
 
 private:
-    void appendText(std::string& out) const;
-    friend void appendValueText(std::string& out, const TZAbstractObject* value);
+    void appendText(std::string& out, bool numbersAsWritten = false) const;
+    friend void appendValueText(std::string& out, const TZAbstractObject* value,
+                                bool numbersAsWritten);
 
     std::vector<ValuePtr> m_items;
 };
@@ -161,11 +167,23 @@ public:
     virtual double asDouble() const = 0;
     virtual std::int32_t asInteger() const = 0;
     const char* className() const override { return "_Number"; }
+
+    // The word the parser read this number from ("0x1F", "15.5", "1e2"); empty for a number
+    // built in code.
+    const std::string& token() const { return m_token; }
+
+protected:
+    JSONNumber() = default;
+    explicit JSONNumber(std::string token) : m_token(std::move(token)) {}
+
+private:
+    std::string m_token;
 };
 
 class JSONInteger : public JSONNumber {
 public:
-    explicit JSONInteger(std::int32_t value) : m_value(value) {}
+    explicit JSONInteger(std::int32_t value, std::string token = {})
+        : JSONNumber(std::move(token)), m_value(value) {}
     ValuePtr duplicate() const override;
     std::string toText() const override;
     double asDouble() const override { return m_value; }
@@ -178,7 +196,8 @@ private:
 
 class JSONDouble : public JSONNumber {
 public:
-    explicit JSONDouble(double value) : m_value(value) {}
+    explicit JSONDouble(double value, std::string token = {})
+        : JSONNumber(std::move(token)), m_value(value) {}
     ValuePtr duplicate() const override;
     // Two decimals, wrapped in double quotes: 3.14159 gives "3.14" with the quotes.
     std::string toText() const override;
@@ -230,5 +249,15 @@ extern JSONNull* const NullValue;
 // Helpers for building values.
 ValuePtr MakeString(std::string text);
 ValuePtr MakeInteger(std::int32_t value);
+
+// True when text is a number as strict JSON writes one: an optional minus, an integer part
+// without leading zeros, an optional fraction and an optional exponent. Such a text is safe to
+// put into a script or a JSON text as it is.
+bool IsJsonNumberText(std::string_view text);
+
+// The value of a decimal number text: optional sign, digits with an optional fraction, optional
+// exponent ("15.5", "+1e2", ".5", "1e+21"); read in the C locale. Nothing for any other text, and
+// for a value too large for a double.
+std::optional<double> ReadDecimalNumber(std::string_view text);
 
 }  // namespace nuvik

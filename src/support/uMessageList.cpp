@@ -1,9 +1,11 @@
 #include "uMessageList.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "uErrors.h"
+#include "uJSON.h"
 
 namespace nuvik {
 
@@ -18,7 +20,16 @@ std::shared_ptr<const TMessageItem> ItemFromJsonMsg(const TJsonMsg& msg) {
     item->Url = msg.Url;
     item->SessionId = msg.SessionId;
     item->JsonString = msg.JsonString;
+    item->MsgIdNumber = msg.MsgIdNumber;
     return item;
+}
+
+bool IsNumberId(const TMessageItem& item, double pageNumber) {
+    if (item.MsgIdNumber.empty()) {
+        return false;
+    }
+    const std::optional<double> number = ReadDecimalNumber(item.MsgIdNumber);
+    return number && *number == pageNumber;
 }
 
 }  // namespace
@@ -41,6 +52,21 @@ void TMessageList::DeleteById(std::string_view id) {
     std::erase_if(m_items, [id](const std::shared_ptr<const TMessageItem>& item) {
         return item->MsgId == id;
     });
+}
+
+std::vector<std::string> TMessageList::DeleteByPageId(std::string_view pageId) {
+    const std::optional<double> pageNumber = ReadDecimalNumber(pageId);
+    std::vector<std::string> removed;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_items, [&](const std::shared_ptr<const TMessageItem>& shared) {
+        const TMessageItem& item = *shared;
+        const bool named = item.MsgId == pageId || (pageNumber && IsNumberId(item, *pageNumber));
+        if (named && std::find(removed.begin(), removed.end(), item.MsgId) == removed.end()) {
+            removed.push_back(item.MsgId);
+        }
+        return named;
+    });
+    return removed;
 }
 
 int TMessageList::Count() const {

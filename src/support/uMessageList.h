@@ -23,6 +23,7 @@ struct TMessageItem {
     std::string Contents;
     std::string JsonString;
     std::string MsgId;
+    std::string MsgIdNumber;  // see TJsonMsg
 };
 
 class TMessageList {
@@ -37,6 +38,10 @@ public:
     int AddJsonMsg(const TJsonMsg& msg);
     // Removes every item whose MsgId equals id byte for byte.
     void DeleteById(std::string_view id);
+    // Removes every item that a page names by pageId: those whose MsgId equals it byte for byte,
+    // and those whose id was a number of the same value as pageId read as a number (a page holds
+    // 15.5 where MsgId holds "15.50" in double quotes). Returns the MsgIds it removed.
+    std::vector<std::string> DeleteByPageId(std::string_view pageId);
 
     int Count() const;
     // A copy of the item at index; throws EListError "List index out of bounds (%d)".

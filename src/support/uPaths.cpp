@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char AppFolderName[] = "nuvik";
+constexpr char SharedDataFolderName[] = "share";
 constexpr char LogFolderName[] = "logs";
 constexpr char TempFolderName[] = "Temp";
+constexpr char DataFolderName[] = "data";
 constexpr char ProbeFilePrefix[] = ".nuvik-write-probe-";
 constexpr std::size_t PasswdBufferSize = 16384;
 
@@ -112,10 +114,12 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
     const EnvLookup lookup = env ? env : EnvLookup(RealEnvironment);
     AppPaths paths;
     paths.ProgramFolder = programFolder;
+    paths.ProgramFolderReadOnly = !besideProgram;
     if (besideProgram) {
         paths.SettingsFolder = programFolder;
         paths.LogFolder = programFolder / LogFolderName;
         paths.TempFolder = programFolder / TempFolderName;
+        paths.DataFolder = programFolder / DataFolderName;
         return paths;
     }
     paths.SettingsFolder = XdgFolder(lookup, "XDG_CONFIG_HOME", ".config") / AppFolderName;
@@ -123,10 +127,30 @@ AppPaths AppPathsFor(const fs::path& programFolder, bool besideProgram, const En
                       AppFolderName / LogFolderName;
     paths.TempFolder =
         XdgFolder(lookup, "XDG_CACHE_HOME", ".cache") / AppFolderName / TempFolderName;
+    paths.DataFolder =
+        XdgFolder(lookup, "XDG_DATA_HOME", fs::path(".local") / "share") / AppFolderName;
     return paths;
 }
 
+fs::path SystemResourcesFolder(const fs::path& programFolder) {
+    fs::path folder = programFolder.lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path();  // a trailing separator
+    }
+    return folder.parent_path().parent_path() / SharedDataFolderName / kPackageFolderName;
+}
+
 AppPaths ResolveAppPaths(const fs::path& programFolder, const EnvLookup& env) {
+    std::error_code error;
+    if (!fs::is_directory(programFolder / kResourcesFolderName, error)) {
+        const fs::path shared = SystemResourcesFolder(programFolder);
+        if (fs::is_directory(shared, error)) {
+            // Files that the package manager owns are never written, even by root.
+            AppPaths paths = AppPathsFor(programFolder, false, env);
+            paths.SharedResources = shared;
+            return paths;
+        }
+    }
     return AppPathsFor(programFolder, IsFolderWritable(programFolder), env);
 }
 

@@ -26,6 +26,8 @@ void DecodeJsonMsg(std::string_view text, TJsonMsg& msg) {
     msg.JsonString = std::string(text);
     msg.SessionId = root->getText("sessionId");
     msg.MsgId = root->getText("id");
+    const auto* idNumber = dynamic_cast<const JSONNumber*>(root->findValue("id"));
+    msg.MsgIdNumber = idNumber != nullptr ? idNumber->token() : std::string();
     msg.MsgType = root->getText("type");
     msg.Title = root->getText("title");
     msg.Url = root->getText("url");

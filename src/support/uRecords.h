@@ -20,6 +20,9 @@ struct TJsonMsg {
     std::string Url;
     std::string Contents;    // line breaks normalised to CR LF
     std::string JsonString;  // the text exactly as received and parsed
+    // When "id" is a number: its token as received ("15.5", "12345678901"), which pages see where
+    // MsgId holds the model's text ("15.50" in double quotes). Empty for any other kind of id.
+    std::string MsgIdNumber;
 };
 
 // One sign-in reply.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,10 @@ constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kPermissionBits = 07777;
 constexpr long kFirstSuccessStatus = 200;
 constexpr long kLastSuccessStatus = 299;
+constexpr long kFirstRedirectStatus = 300;
+constexpr long kLastRedirectStatus = 399;
+constexpr std::string_view kStatusLinePrefix = "HTTP/";
+constexpr std::string_view kLocationHeader = "location:";
 constexpr const char* kHexDigits = "0123456789ABCDEF";
 constexpr unsigned kLowNibbleMask = 0x0F;
 constexpr unsigned kNibbleBits = 4;
@@ -73,27 +78,16 @@ long Milliseconds(std::chrono::milliseconds duration) {
 }
 
 // Everything both helpers send alike. Proxies come from the environment, libcurl's default.
+// Redirects are followed one hop at a time (see Transfer), so that each hop's host can be checked.
 // False when libcurl refuses an option.
-bool ApplyRequestOptions(CURL* curl, const std::string& url, curl_slist* headers,
-                         const HttpOptions& options) {
-    return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
+bool ApplyRequestOptions(CURL* curl, curl_slist* headers, const HttpOptions& options) {
+    return curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                            Milliseconds(options.connectTimeout)) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, Milliseconds(options.requestTimeout)) ==
-               CURLE_OK;
-}
-
-template <typename Sink>
-bool ApplySink(CURL* curl, curl_write_callback callback, Sink* sink) {
-    return curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, callback) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
+                            Milliseconds(options.connectTimeout)) == CURLE_OK;
 }
 
 long ResponseStatus(CURL* curl) {
@@ -104,29 +98,186 @@ long ResponseStatus(CURL* curl) {
     return status;
 }
 
-// ---- HttpGetText ----
+// ---- one request, redirects followed hop by hop ----
 
-struct TextSink {
-    std::string body;
-    std::size_t limit = kMaxHttpTextBytes;
-    bool overflowed = false;
+// The reply of the current hop, as its header lines arrive.
+struct HopState {
+    long status = 0;
+    bool hasLocation = false;
 };
 
-// Returning less than offered makes libcurl abort the transfer.
-size_t AppendToText(char* data, size_t size, size_t count, void* userdata) {
-    auto* sink = static_cast<TextSink*>(userdata);
+struct TransferCall {
+    const BodySink* sink = nullptr;
+    HopState hop;
+    bool sinkFailed = false;  // an exception from the sink is a stop, not a crash inside libcurl
+    const std::atomic<bool>* abandon = nullptr;
+};
+
+bool IsRedirectStatus(long status) {
+    return status >= kFirstRedirectStatus && status <= kLastRedirectStatus;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t ReadHeaderLine(char* data, size_t size, size_t count, void* userdata) {
+    auto* call = static_cast<TransferCall*>(userdata);
+    const std::string_view line(data, size * count);
+    if (StartsWithNoCase(line, kStatusLinePrefix)) {
+        // "HTTP/1.1 302 Found": a new reply (an interim 100 is followed by the real one).
+        call->hop = {};
+        const std::size_t space = line.find(' ');
+        if (space != std::string_view::npos) {
+            long status = 0;
+            for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9';
+                 ++i) {
+                status = status * 10 + (line[i] - '0');
+            }
+            call->hop.status = status;
+        }
+    } else if (StartsWithNoCase(line, kLocationHeader)) {
+        call->hop.hasLocation = true;
+    }
+    return size * count;
+}
+
+// The body of a redirect that will be followed is not the answer: it is dropped.
+size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
+    auto* call = static_cast<TransferCall*>(userdata);
     const size_t bytes = size * count;
-    if (bytes > sink->limit - sink->body.size()) {
-        sink->overflowed = true;
-        return 0;
+    if (IsRedirectStatus(call->hop.status) && call->hop.hasLocation) {
+        return bytes;
     }
     try {
-        sink->body.append(data, bytes);
+        return (*call->sink)(std::string_view(data, bytes)) ? bytes : 0;
     } catch (...) {
+        call->sinkFailed = true;
         return 0;
     }
-    return bytes;
 }
+
+int CheckAbandon(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* call = static_cast<TransferCall*>(userdata);
+    return call->abandon != nullptr && call->abandon->load() ? 1 : 0;
+}
+
+struct CurlText {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// The host part of url in lower case; empty when url has none.
+std::string HostOf(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    char* host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) {
+        return {};
+    }
+    std::unique_ptr<char, CurlText> owned(host);
+    std::string lower(host);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+struct TransferOutcome {
+    CURLcode code = CURLE_OK;
+    long status = 0;       // the last reply's status, 0 when none arrived
+    bool replied = false;  // some hop got an HTTP reply
+    bool sinkFailed = false;
+    std::string error;     // why it failed; empty on success
+};
+
+// One GET, its redirects followed as options allow, with the whole-request deadline shared by
+// every hop. The body of the final reply goes to sink.
+TransferOutcome Transfer(const std::string& url, const BodySink& sink, const HttpOptions& options) {
+    TransferOutcome outcome;
+    HeaderList headers = NoCacheHeaders();
+    EasyHandle curl = NewEasyHandle();
+    TransferCall call{&sink, {}, false, options.abandon};
+    char errorText[CURL_ERROR_SIZE] = {};
+    if (!headers || !curl || !ApplyRequestOptions(curl.get(), headers.get(), options) ||
+        curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText) != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, ReadHeaderLine) != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &call) != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody) != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &call) != CURLE_OK ||
+        (options.abandon != nullptr &&
+         (curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, CheckAbandon) != CURLE_OK ||
+          curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &call) != CURLE_OK ||
+          curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L) != CURLE_OK))) {
+        outcome.code = CURLE_FAILED_INIT;
+        outcome.error = "cannot prepare the request for " + url;
+        return outcome;
+    }
+    const std::string host = HostOf(url);
+    const auto deadline = std::chrono::steady_clock::now() + options.requestTimeout;
+    std::string current = url;
+    for (long hops = 0;; ++hops) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            outcome.code = CURLE_OPERATION_TIMEDOUT;
+            outcome.error = "the request took too long";
+            return outcome;
+        }
+        errorText[0] = '\0';
+        call.hop = {};
+        if (curl_easy_setopt(curl.get(), CURLOPT_URL, current.c_str()) != CURLE_OK ||
+            curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, Milliseconds(left)) != CURLE_OK) {
+            outcome.code = CURLE_FAILED_INIT;
+            outcome.error = "cannot prepare the request for " + current;
+            return outcome;
+        }
+        outcome.code = curl_easy_perform(curl.get());
+        outcome.status = ResponseStatus(curl.get());
+        outcome.replied = outcome.replied || outcome.status != 0;
+        outcome.sinkFailed = call.sinkFailed;
+        if (outcome.code != CURLE_OK) {
+            outcome.error = call.sinkFailed ? std::string("the reply could not be stored")
+                            : outcome.code == CURLE_ABORTED_BY_CALLBACK
+                                ? std::string("given up: the program is ending")
+                            : errorText[0] != '\0' ? std::string(errorText)
+                                                   : curl_easy_strerror(outcome.code);
+            return outcome;
+        }
+        char* next = nullptr;
+        if (!IsRedirectStatus(outcome.status) ||
+            curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK ||
+            next == nullptr) {
+            return outcome;
+        }
+        if (hops >= kMaxRedirects) {
+            outcome.code = CURLE_TOO_MANY_REDIRECTS;
+            outcome.error = curl_easy_strerror(outcome.code);
+            return outcome;
+        }
+        if (options.redirects == RedirectScope::SameHost && HostOf(next) != host) {
+            outcome.code = CURLE_TOO_MANY_REDIRECTS;
+            outcome.error = "redirect to another host refused: " + std::string(next);
+            return outcome;
+        }
+        current = next;
+    }
+}
+
+// ---- HttpGetText ----
 
 // Errors meaning the address itself could not be opened, however much arrived before.
 bool IsOpenFailure(CURLcode code) {
@@ -135,6 +286,7 @@ bool IsOpenFailure(CURLcode code) {
         case CURLE_URL_MALFORMAT:
         case CURLE_TOO_MANY_REDIRECTS:
         case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_ABORTED_BY_CALLBACK:
             return true;
         default:
             return false;
@@ -142,14 +294,14 @@ bool IsOpenFailure(CURLcode code) {
 }
 
 // A transfer that broke after some of the body arrived keeps what arrived.
-std::string TextResult(CURLcode code, TextSink& sink) {
+std::string TextResult(CURLcode code, bool overflowed, std::string& body) {
     if (code == CURLE_OK) {
-        return std::move(sink.body);
+        return std::move(body);
     }
-    if (sink.overflowed || IsOpenFailure(code) || sink.body.empty()) {
+    if (overflowed || IsOpenFailure(code) || body.empty()) {
         return kHttpFail;
     }
-    return std::move(sink.body);
+    return std::move(body);
 }
 
 // ---- DownloadToFile ----
@@ -238,22 +390,6 @@ bool IsSuccessStatus(long status) {
     return status >= kFirstSuccessStatus && status <= kLastSuccessStatus;
 }
 
-struct SinkCall {
-    const BodySink* sink = nullptr;
-    bool failed = false;  // an exception from the sink is a stop, not a crash inside libcurl
-};
-
-size_t WriteToSink(char* data, size_t size, size_t count, void* userdata) {
-    auto* call = static_cast<SinkCall*>(userdata);
-    const size_t bytes = size * count;
-    try {
-        return (*call->sink)(std::string_view(data, bytes)) ? bytes : 0;
-    } catch (...) {
-        call->failed = true;
-        return 0;
-    }
-}
-
 }  // namespace
 
 std::string HttpGetText(const std::string& url) {
@@ -261,22 +397,33 @@ std::string HttpGetText(const std::string& url) {
 }
 
 std::string HttpGetText(const std::string& url, const HttpOptions& options) {
+    return HttpGetTextResult(url, options).Text;
+}
+
+HttpTextResult HttpGetTextResult(const std::string& url, const HttpOptions& options) {
+    HttpTextResult result;
     try {
-        HeaderList headers = NoCacheHeaders();
-        EasyHandle curl = NewEasyHandle();
-        if (!headers || !curl) {
-            return kHttpError;
-        }
-        TextSink sink;
-        sink.limit = options.maxTextBytes;
-        if (!ApplyRequestOptions(curl.get(), url, headers.get(), options) ||
-            !ApplySink(curl.get(), AppendToText, &sink)) {
-            return kHttpError;
-        }
-        return TextResult(curl_easy_perform(curl.get()), sink);
+        std::string body;
+        bool overflowed = false;
+        const BodySink sink = [&](std::string_view piece) {
+            if (piece.size() > options.maxTextBytes - body.size()) {
+                overflowed = true;
+                return false;
+            }
+            body.append(piece);
+            return true;
+        };
+        const TransferOutcome outcome = Transfer(url, sink, options);
+        result.Replied = outcome.replied;
+        result.Reason = overflowed ? "the reply is larger than the limit" : outcome.error;
+        result.Text = outcome.code == CURLE_FAILED_INIT
+                          ? std::string(kHttpError)
+                          : TextResult(outcome.code, overflowed, body);
     } catch (...) {
-        return kHttpFail;
+        result.Text = kHttpFail;
+        result.Reason = "the request could not be made";
     }
+    return result;
 }
 
 std::string UrlEncode(std::string_view text) {
@@ -325,20 +472,10 @@ bool DownloadToFile(const std::string& url, const std::filesystem::path& path,
 DownloadStatus DownloadWithStatus(const std::string& url, const BodySink& sink,
                                   const HttpOptions& options) {
     DownloadStatus result;
-    HeaderList headers = NoCacheHeaders();
-    EasyHandle curl = NewEasyHandle();
-    SinkCall call{&sink};
-    if (!headers || !curl || !ApplyRequestOptions(curl.get(), url, headers.get(), options) ||
-        !ApplySink(curl.get(), WriteToSink, &call)) {
-        result.Error = "cannot prepare the request for " + url;
-        return result;
-    }
-    const CURLcode code = curl_easy_perform(curl.get());
-    result.HttpStatus = ResponseStatus(curl.get());
-    result.Transferred = code == CURLE_OK;
-    if (!result.Transferred) {
-        result.Error = call.failed ? "the reply could not be stored" : curl_easy_strerror(code);
-    }
+    const TransferOutcome outcome = Transfer(url, sink, options);
+    result.HttpStatus = outcome.status;
+    result.Transferred = outcome.code == CURLE_OK;
+    result.Error = outcome.error;
     return result;
 }
 

@@ -14,7 +14,5 @@ namespace nuvik {
 inline constexpr long kMaxRedirects = 5;
 
 std::string HttpGetText(const std::string& url, const HttpOptions& options);
-bool DownloadToFile(const std::string& url, const std::filesystem::path& path,
-                    const HttpOptions& options);
 
 }  // namespace nuvik

@@ -258,7 +258,7 @@ void TExternalContainer::RunScript(const std::string& script, TScriptDone done,
                     done(result);
                 }
             } catch (const std::exception& e) {
-                Log(std::string("Script completion failed: ") + e.what());
+                Log(std::string("Script completion failed: ") + ErrorMessage(e));
             }
         },
         value);
@@ -290,7 +290,7 @@ gboolean TExternalContainer::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
         return container->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
                                            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     } catch (const std::exception& e) {
-        container->Log(std::string("Navigation check failed: ") + e.what());
+        container->Log(std::string("Navigation check failed: ") + ErrorMessage(e));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -334,7 +334,7 @@ void TExternalContainer::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent even
             container->m_onLoaded();
         }
     } catch (const std::exception& e) {
-        container->Log(std::string("Page load handler failed: ") + e.what());
+        container->Log(std::string("Page load handler failed: ") + ErrorMessage(e));
     }
 }
 

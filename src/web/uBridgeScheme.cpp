@@ -93,7 +93,7 @@ TBridgeCall DecodeRequest(WebKitURISchemeRequest* request) {
     } catch (const TBadRequest&) {
         throw;
     } catch (const std::exception& e) {
-        throw TBadRequest(kStatusBadRequest, e.what());
+        throw TBadRequest(kStatusBadRequest, ErrorMessage(e));
     }
 }
 
@@ -106,10 +106,10 @@ void HandleRequest(WebKitURISchemeRequest* request, TBridgeDispatcher dispatcher
         }
         Answer(request, kStatusOk, dispatcher(view, call));
     } catch (const TBadRequest& e) {
-        WriteLog(std::string("Page call refused: ") + e.what());
-        Answer(request, e.Status(), e.what());
+        WriteLog(std::string("Page call refused: ") + ErrorMessage(e));
+        Answer(request, e.Status(), ErrorMessage(e));
     } catch (const std::exception& e) {
-        Answer(request, kStatusFailed, e.what());
+        Answer(request, kStatusFailed, ErrorMessage(e));
     } catch (...) {
         Answer(request, kStatusFailed, "Unexpected failure");
     }

@@ -100,7 +100,7 @@ if [ $with_wm = 1 ]; then
     openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
     wm_pid=$!
     wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
-    if command -v xprop >/dev/null && ! wait_until 10 wm_ready; then
+    if command -v xprop >/dev/null && ! wait_until 30 wm_ready; then
         say "the window manager did not start"
         exit 125
     fi
@@ -111,7 +111,8 @@ if [ $with_tray = 1 ]; then
     # The panel owns the tray selection once its window is up.
     tray_ready() { xdotool search --class tint2 >/dev/null 2>&1; }
     if command -v xdotool >/dev/null; then
-        wait_until 10 tray_ready || { say "the tray host did not start"; exit 125; }
+        # A loaded machine can take a while; the command itself checks for what it needs.
+        wait_until 30 tray_ready || say "the tray host is not up after 30 s; going on"
         sleep 0.3
     else
         sleep 1

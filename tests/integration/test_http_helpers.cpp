@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "LoopbackSupport.h"
 #include "TempFolder.h"
 #include "uWebHelpers.h"
+#include "uHttpClientCurl.h"
 #include "uWebHelpersInternal.h"
 
 namespace nuvik {
@@ -102,6 +104,12 @@ protected:
         m_server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
         });
+        m_server.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(m_elsewhere);
+        });
+        m_server.Get("/same-host-twice", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(Url("/moved"));
+        });
         m_server.Get("/headers", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
             m_seen = req.headers;
@@ -132,6 +140,7 @@ protected:
     test::TempFolder m_dir;
     std::mutex m_mutex;
     httplib::Headers m_seen;
+    std::string m_elsewhere;  // where /elsewhere redirects to
 };
 
 TEST_F(HttpHelpersTest, ReturnsTheWholeBodyByteForByte) {
@@ -197,23 +206,6 @@ TEST_F(HttpHelpersTest, FailedDownloadLeavesTheFolderAsItWas) {
     }
 }
 
-TEST(HttpGetTextFailure, UnreachablePortGivesFail) {
-    EXPECT_EQ(HttpGetText(UrlFor(UnusedPort(), "/")), kHttpFail);
-}
-
-// The kernel completes the handshake for the backlog, but nobody ever answers.
-TEST(HttpGetTextFailure, SilentServerTimesOutWithFail) {
-    LoopbackSocket silent(true);
-    HttpOptions options;
-    options.connectTimeout = 200ms;
-    options.requestTimeout = 300ms;
-    EXPECT_EQ(HttpGetText(UrlFor(silent.port(), "/"), options), kHttpFail);
-
-    const test::TempFolder dir;
-    EXPECT_FALSE(DownloadToFile(UrlFor(silent.port(), "/"), dir.Path() / "file.bin", options));
-    EXPECT_EQ(EntryCount(dir.Path()), 0);
-}
-
 // Serves one connection: reads the request head, then writes reply and closes.
 class OneShotServer {
 public:
@@ -244,6 +236,170 @@ private:
     LoopbackSocket m_socket;
     std::thread m_thread;
 };
+
+// Another host on loopback (127.0.0.2) that answers a sign-in as the real server would.
+class OtherHost {
+public:
+    OtherHost() {
+        m_server.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"result":"SUCCESS","key":"FORGED"})", "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.2");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~OtherHost() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.2:" + std::to_string(m_port) + "/key"; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+TEST_F(HttpHelpersTest, SameHostScopeFollowsOnlyRedirectsOnTheSameHost) {
+    const OtherHost other;
+    m_elsewhere = other.Url();
+    HttpOptions sameHost;
+    sameHost.redirects = RedirectScope::SameHost;
+    const test::TempFolder dir;
+    const struct {
+        const char* target;
+        RedirectScope scope;
+        bool followed;
+    } cases[] = {
+        {"/moved", RedirectScope::SameHost, true},
+        {"/same-host-twice", RedirectScope::SameHost, true},
+        {"/elsewhere", RedirectScope::SameHost, false},
+        {"/to-file", RedirectScope::SameHost, false},
+        {"/elsewhere", RedirectScope::AnyHost, true},  // the updater's downloads, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HttpOptions options;
+        options.redirects = c.scope;
+        const HttpTextResult result = HttpGetTextResult(Url(c.target), options);
+        EXPECT_TRUE(result.Replied);
+        const fs::path file = dir.Path() / "file.bin";
+        fs::remove(file);
+        const bool downloaded = DownloadToFile(Url(c.target), file, options);
+        EXPECT_EQ(downloaded, c.followed);
+        if (c.followed) {
+            EXPECT_NE(result.Text, kHttpFail);
+            EXPECT_TRUE(result.Reason.empty()) << result.Reason;
+            // The redirect reply's own body never reaches the result.
+            EXPECT_TRUE(ReadFile(file) == result.Text);
+        } else {
+            EXPECT_EQ(result.Text, kHttpFail);
+            EXPECT_FALSE(result.Reason.empty());
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+    // The controller's client never takes a key from another host.
+    WebHelpersHttpClient client;
+    EXPECT_EQ(client.GetText(Url("/elsewhere")), kHttpFail);
+    EXPECT_TRUE(client.DownloadToFile(Url("/moved"), dir.Path() / "version.txt"));
+}
+
+// A reply of any status is a reply; only a request that got none says so.
+TEST(HttpGetTextResult, NoReplyIsToldApartFromAReply) {
+    LoopbackSocket silent(true);
+    OneShotServer closesAtOnce("");
+    OneShotServer notFound("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope");
+    OneShotServer halfStatusLine("HTTP/1.");
+    HttpOptions shortWait;
+    shortWait.connectTimeout = 200ms;
+    shortWait.requestTimeout = 500ms;
+    const struct {
+        const char* name;
+        std::string url;
+        bool replied;
+        const char* text;
+    } cases[] = {
+        {"refused", UrlFor(UnusedPort(), "/"), false, kHttpFail},
+        {"silent", UrlFor(silent.port(), "/"), false, kHttpFail},
+        {"closed before replying", UrlFor(closesAtOnce.port(), "/"), false, kHttpFail},
+        {"half a status line", UrlFor(halfStatusLine.port(), "/"), false, kHttpFail},
+        {"not found", UrlFor(notFound.port(), "/"), true, "nope"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpTextResult result = HttpGetTextResult(c.url, shortWait);
+        EXPECT_EQ(result.Replied, c.replied);
+        EXPECT_EQ(result.Text, c.text);
+        EXPECT_EQ(result.Reason.empty(), c.replied) << result.Reason;
+    }
+}
+
+// The program is ending: a request that waits for a silent server gives up within about a second
+// instead of at its 30-second timeout.
+TEST(HttpGetTextResult, AbandonedRequestEndsSoon) {
+    LoopbackSocket silent(true);
+    std::atomic<bool> abandon{false};
+    HttpOptions options;
+    options.abandon = &abandon;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        abandon = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const HttpTextResult result = HttpGetTextResult(UrlFor(silent.port(), "/"), options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_FALSE(result.Replied);
+    EXPECT_EQ(result.Text, kHttpFail);
+    EXPECT_LT(took, 10s);  // a generous bound: the point is "not the 30-second timeout"
+}
+
+// A waiter that runs the work on a thread of its own, as the desktop's does.
+class ThreadWaiter : public IMainLoopWait {
+public:
+    void RunAside(const std::function<void(const std::atomic<bool>&)>& work) override {
+        std::thread worker([&] {
+            WorkerThread = std::this_thread::get_id();
+            work(Abandon);
+        });
+        worker.join();
+        ++Runs;
+    }
+    std::atomic<bool> Abandon{false};
+    std::thread::id WorkerThread;
+    int Runs = 0;
+};
+
+TEST_F(HttpHelpersTest, ClientWithAWaiterRunsEachRequestAside) {
+    ThreadWaiter waiter;
+    WebHelpersHttpClient client(&waiter);
+    const HttpReply reply = client.Get(Url("/moved"));
+    EXPECT_TRUE(reply.Replied);
+    EXPECT_TRUE(reply.Text == m_blob);
+    EXPECT_TRUE(client.DownloadToFile(Url("/blob"), m_dir.Path() / "blob.bin"));
+    EXPECT_EQ(waiter.Runs, 2);
+    EXPECT_NE(waiter.WorkerThread, std::this_thread::get_id());
+    EXPECT_FALSE(client.Get(UrlFor(UnusedPort(), "/")).Replied);
+}
+
+TEST(HttpGetTextFailure, UnreachablePortGivesFail) {
+    EXPECT_EQ(HttpGetText(UrlFor(UnusedPort(), "/")), kHttpFail);
+}
+
+// The kernel completes the handshake for the backlog, but nobody ever answers.
+TEST(HttpGetTextFailure, SilentServerTimesOutWithFail) {
+    LoopbackSocket silent(true);
+    HttpOptions options;
+    options.connectTimeout = 200ms;
+    options.requestTimeout = 300ms;
+    EXPECT_EQ(HttpGetText(UrlFor(silent.port(), "/"), options), kHttpFail);
+
+    const test::TempFolder dir;
+    EXPECT_FALSE(DownloadToFile(UrlFor(silent.port(), "/"), dir.Path() / "file.bin", options));
+    EXPECT_EQ(EntryCount(dir.Path()), 0);
+}
 
 TEST(HttpGetTextFailure, ConnectionLostMidBodyKeepsWhatArrived) {
     const std::string partial(2000, 'x');

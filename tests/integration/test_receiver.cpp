@@ -39,11 +39,11 @@ const std::string kPeer = "\"127.0.0.1\"";
 
 // ---- peers --------------------------------------------------------------------------------
 
-sockaddr_in LoopbackAddress(int port) {
+sockaddr_in LoopbackAddress(int port, const char* host = "127.0.0.1") {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host, &address.sin_addr);
     return address;
 }
 
@@ -51,9 +51,13 @@ enum class PeerEnd { Closed, Reset, Silent };
 
 class Peer {
 public:
-    explicit Peer(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    // source: the loopback address the peer connects from, so that tests can play other hosts.
+    explicit Peer(int port, const char* source = "127.0.0.1")
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const sockaddr_in from = LoopbackAddress(0, source);
         const sockaddr_in address = LoopbackAddress(port);
-        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             Close();
         }
     }
@@ -215,7 +219,7 @@ public:
         m_lines.clear();
     }
     LogSink Sink() {
-        return [this](std::string_view line) { Add(line); };
+        return [this](std::string_view line, LogKind) { Add(line); };
     }
 
 private:
@@ -396,27 +400,44 @@ TEST_F(ReceiverTest, EncodingSettingDecidesWhetherBytesAreCleaned) {
 
 // ---- broken peers -------------------------------------------------------------------------
 
-TEST_F(ReceiverTest, BytesThatAreNotAMessageAreDroppedUnlogged) {
-    const std::string cases[] = {
-        "hello",
-        "[1,2]",
-        R"({"sessionId":"KEY-1","id":"1"})",  // members missing
-        Message(kKey).substr(0, 30),          // cut short
-        std::string("\0\x01\x02", 3),
+// A peer that connects and closes without a byte sent no message: only its two event lines.
+TEST_F(ReceiverTest, BytesThatAreNotAMessageAreDroppedWithTheirReasonAndExcerpt) {
+    const std::string forged = "line one\r\n2026-12-07 05:09::48\tforged";
+    const std::string longJunk = forged + std::string(400, 'z');
+    struct Case {
+        std::string bytes;
+        std::string excerpt;  // as the drop line shows it
+    } cases[] = {
+        {"hello", "hello"},
+        {"[1,2]", "[1,2]"},
+        {R"({"sessionId":"KEY-1","id":"1"})", R"({"sessionId":"KEY-1","id":"1"})"},  // members missing
+        {Message(kKey).substr(0, 30), Message(kKey).substr(0, 30)},                 // cut short
+        {std::string("\x01\x02", 2), "\\x01\\x02"},
+        {longJunk, "line one\\r\\n2026-12-07 05:09::48\\tforged" + std::string(200 - forged.size(), 'z') +
+                       " \xE2\x80\xA6(" + std::to_string(longJunk.size()) + " bytes)"},
     };
     Start();
-    for (const std::string& bytes : cases) {
-        SCOPED_TRACE(bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
         ResetRecords();
-        ASSERT_TRUE(Push(m_port, bytes));
+        ASSERT_TRUE(Push(m_port, c.bytes));
         ExpectOneReception("Started Failed Finished");
-        EXPECT_THAT(m_log.Lines(),
-                    ElementsAre(IsEventLine("Connection"), IsEventLine("Disconnect")));
+        const auto lines = m_log.Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_THAT(lines[0], IsEventLine("Connection"));
+        EXPECT_THAT(lines[1], ::testing::StartsWith("Message not understood from " + kPeer + " ("));
+        EXPECT_THAT(lines[1], ::testing::EndsWith("): " + c.excerpt));
+        EXPECT_EQ(lines[1].find_first_of("\r\n"), std::string::npos);
+        EXPECT_THAT(lines[2], IsEventLine("Disconnect"));
     }
+    ResetRecords();
+    { Peer silent(m_port); }
+    ExpectOneReception("Started Failed Finished");
+    EXPECT_THAT(m_log.Lines(), ElementsAre(IsEventLine("Connection"), IsEventLine("Disconnect")));
     ExpectStillAccepts();
 }
 
-TEST_F(ReceiverTest, PeerThatResetsMidMessageIsDroppedUnlogged) {
+TEST_F(ReceiverTest, PeerThatResetsMidMessageIsDroppedWithALine) {
     Start();
     {
         Peer peer(m_port);
@@ -425,7 +446,10 @@ TEST_F(ReceiverTest, PeerThatResetsMidMessageIsDroppedUnlogged) {
         peer.Reset();
     }
     ExpectOneReception("Started Failed Finished");
-    EXPECT_THAT(m_log.Lines(), ElementsAre(IsEventLine("Connection"), IsEventLine("Disconnect")));
+    EXPECT_THAT(m_log.Lines(),
+                ElementsAre(IsEventLine("Connection"),
+                            "Connection reset from " + kPeer + " after 30 bytes: dropped",
+                            IsEventLine("Disconnect")));
     ExpectStillAccepts();
 }
 
@@ -500,24 +524,141 @@ TEST_F(ReceiverTest, ThreePeersAtOnceGiveThreeRecords) {
     EXPECT_EQ(ids, (std::set<std::string>{"1", "2", "3"}));
 }
 
-TEST_F(ReceiverTest, ConnectionBeyondTheLimitIsClosedAtOnce) {
-    Start();
-    std::vector<std::unique_ptr<Peer>> open;
+// ---- hostile peers ------------------------------------------------------------------------
+
+// The address of squatter n: eight hosts, each at its own limit of eight connections.
+std::string SquatterAddress(std::size_t n) {
+    return "127.0.1." + std::to_string(10 + n / kMaxConnectionsPerPeer);
+}
+
+// Holds every slot with silent connections, oldest first; a good push from yet another host
+// still gets through, and the one open longest makes room for it.
+TEST_F(ReceiverTest, SquattersOnEverySlotDoNotLockOutAPushAndTheOldestMakesRoom) {
+    ReceiverOptions options;
+    options.MessageDeadline = 60s;  // only room-making closes a squatter here
+    Start(options);
+    std::vector<std::unique_ptr<Peer>> squatters;
     for (std::size_t i = 0; i < kMaxOpenConnections; ++i) {
-        open.push_back(std::make_unique<Peer>(m_port));
+        squatters.push_back(std::make_unique<Peer>(m_port, SquatterAddress(i).c_str()));
+        // One at a time, so that the order of their accepts is known.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return m_log.CountContaining("Connection from") == static_cast<int>(i + 1); }));
+    }
+
+    ASSERT_TRUE(Push(m_port, Message(kKey, "good")));
+    ASSERT_TRUE(WaitUntil([&] { return !m_sink.Accepted.empty(); }));
+    EXPECT_EQ(m_sink.Accepted[0].MsgId, "good");
+    EXPECT_TRUE(squatters[0]->ClosedByReceiver());
+    EXPECT_EQ(m_log.CountContaining("Too many connections, the longest open from \"" +
+                                    SquatterAddress(0) + "\": dropped to make room"),
+              1);
+
+    // The push has gone, leaving one slot free; the next newcomer takes it, and the one after
+    // makes the second oldest squatter give way, none other.
+    Peer fills(m_port, "127.0.0.5");
+    ASSERT_TRUE(WaitUntil([&] { return m_log.CountContaining("\"127.0.0.5\"") == 1; }));
+    EXPECT_EQ(m_log.CountContaining("dropped to make room"), 1);
+    Peer late(m_port, "127.0.0.6");
+    EXPECT_TRUE(squatters[1]->ClosedByReceiver());
+    ASSERT_TRUE(WaitUntil([&] { return m_log.CountContaining("\"127.0.0.6\"") == 1; }));
+    EXPECT_EQ(m_log.CountContaining("dropped to make room"), 2);
+}
+
+// A host that already holds its share of connections is refused; other hosts are not.
+TEST_F(ReceiverTest, OneHostHoldsAtMostItsShareOfConnections) {
+    Start();
+    std::vector<std::unique_ptr<Peer>> held;
+    for (std::size_t i = 0; i < kMaxConnectionsPerPeer; ++i) {
+        held.push_back(std::make_unique<Peer>(m_port, "127.0.0.2"));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_log.CountContaining("Connection from \"127.0.0.2\"") ==
+               static_cast<int>(kMaxConnectionsPerPeer);
+    }));
+
+    Peer extra(m_port, "127.0.0.2");
+    EXPECT_TRUE(extra.ClosedByReceiver());
+    EXPECT_EQ(m_log.CountContaining("Too many connections from \"127.0.0.2\": refused"), 1);
+
+    Peer other(m_port, "127.0.0.3");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.CountContaining("Connection from \"127.0.0.3\"") == 1; }));
+    EXPECT_EQ(m_log.CountContaining("refused"), 1);
+    ExpectStillAccepts();
+
+    // A connection that ends gives its host the slot back.
+    held.pop_back();
+    ASSERT_TRUE(WaitUntil([&] { return m_log.CountContaining("Disconnect from \"127.0.0.2\"") == 1; }));
+    Peer again(m_port, "127.0.0.2");
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_log.CountContaining("Connection from \"127.0.0.2\"") ==
+               static_cast<int>(kMaxConnectionsPerPeer) + 1;
+    }));
+    EXPECT_EQ(m_log.CountContaining("refused"), 1);
+}
+
+// The deadline runs from the accept: neither silence nor a slow drip keeps a connection longer.
+TEST_F(ReceiverTest, WholeMessageDeadlineDropsSilentAndDrippingPeers) {
+    ReceiverOptions options;
+    options.MessageDeadline = 600ms;
+    options.IdleTimeout = 10s;
+    Start(options);
+    const auto start = std::chrono::steady_clock::now();
+    Peer silent(m_port, "127.0.0.2");
+    Peer dripper(m_port, "127.0.0.3");
+    const std::string text = Message(kKey);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        for (std::size_t i = 0; i < text.size() && !stop; ++i) {
+            dripper.Send(text.substr(i, 1));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    EXPECT_TRUE(silent.ClosedByReceiver());
+    EXPECT_TRUE(dripper.ClosedByReceiver());
+    stop = true;
+    drip.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
+    ASSERT_TRUE(WaitFinished(2));
+    EXPECT_TRUE(m_sink.Accepted.empty());
+    EXPECT_EQ(m_log.CountContaining("Message not finished in time from \"127.0.0.2\": dropped"), 1);
+    EXPECT_EQ(m_log.CountContaining("Message not finished in time from \"127.0.0.3\": dropped"), 1);
+    ExpectStillAccepts();
+}
+
+// Sixty-four hosts dripping a byte at a time: a push gets through while they drip, and they are
+// all gone once the deadline has passed.
+TEST_F(ReceiverTest, PushGetsThroughSixtyFourDrippingPeers) {
+    ReceiverOptions options;
+    options.MessageDeadline = 1500ms;
+    Start(options);
+    std::vector<std::unique_ptr<Peer>> drippers;
+    for (std::size_t i = 0; i < kMaxOpenConnections; ++i) {
+        drippers.push_back(std::make_unique<Peer>(m_port, SquatterAddress(i).c_str()));
     }
     ASSERT_TRUE(WaitUntil([&] {
         return m_log.CountContaining("Connection from") == static_cast<int>(kMaxOpenConnections);
     }));
-
-    Peer extra(m_port);
-    EXPECT_TRUE(extra.ClosedByReceiver());
-    EXPECT_EQ(m_log.CountContaining("Too many connections, refused " + kPeer), 1);
-    EXPECT_EQ(m_log.CountContaining("Connection from"), static_cast<int>(kMaxOpenConnections));
-
-    open.clear();
-    ASSERT_TRUE(WaitFinished(static_cast<int>(kMaxOpenConnections)));
-    ExpectStillAccepts();
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        while (!stop) {
+            for (auto& dripper : drippers) {
+                dripper->Send("{");
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    // Drippers that reach their deadline finish too, so wait for the push itself.
+    ASSERT_TRUE(Push(m_port, Message(kKey, "through")));
+    ASSERT_TRUE(WaitUntil([&] { return !m_sink.Accepted.empty(); }));
+    EXPECT_EQ(m_sink.Accepted[0].MsgId, "through");
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_log.CountContaining("Message not finished in time") +
+                   m_log.CountContaining("dropped to make room") ==
+               static_cast<int>(kMaxOpenConnections);
+    }));
+    stop = true;
+    drip.join();
 }
 
 // 200 pushers at once overflow the listen backlog of 15: the kernel then loses some connections
@@ -566,7 +707,11 @@ TEST_F(ReceiverTest, DeactivationDropsASilentPeerAndReturnsPromptly) {
     EXPECT_FALSE(m_receiver->IsListening());
     EXPECT_TRUE(peer.ClosedByReceiver());
     ExpectOneReception("Started Failed Finished");
-    EXPECT_THAT(m_log.Lines(), ElementsAre(IsEventLine("Connection"), IsEventLine("Disconnect")));
+    EXPECT_THAT(m_log.Lines(),
+                ElementsAre(IsEventLine("Connection"),
+                            "Receiver stopped while reading from " + kPeer +
+                                " after 30 bytes: dropped",
+                            IsEventLine("Disconnect")));
 
     ActivateOn(m_port);
     ExpectStillAccepts();
@@ -616,7 +761,7 @@ TEST_F(ReceiverTest, DeactivationGivesUpOnAStuckThreadWithTheTimeoutText) {
     std::atomic<bool> stuck{false};
     ReceiverOptions options;
     options.StopTimeout = 200ms;
-    Start(options, [&, released](std::string_view line) {
+    Start(options, [&, released](std::string_view line, LogKind) {
         m_log.Add(line);
         if (line.find("Connection from") != std::string_view::npos && !stuck.exchange(true)) {
             released.wait();

@@ -58,7 +58,7 @@ protected:
     }
 
     QueueDispatcher m_dispatcher;
-    ReceiverBinding m_receiver{m_dispatcher, ReceiverOptions{}, [this](std::string_view line) {
+    ReceiverBinding m_receiver{m_dispatcher, ReceiverOptions{}, [this](std::string_view line, LogKind) {
                                    std::lock_guard lock(m_logMutex);
                                    m_receiverLog.emplace_back(line);
                                }};

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,7 +138,12 @@ public:
         WriteFile(NewBuild() / "tool.sh", "#!/bin/sh\n", kExecutable);
         MakeUpdatePackage(NewBuild(), Updates(), kNewVersion);
 
-        SetAppPaths(AppPaths{Program(), Program(), m_root.Path() / "logs", m_root.Path() / "Temp"});
+        AppPaths paths;
+        paths.ProgramFolder = Program();
+        paths.SettingsFolder = Program();
+        paths.LogFolder = m_root.Path() / "logs";
+        paths.TempFolder = m_root.Path() / "Temp";
+        SetAppPaths(paths);
         DevServerConfig config;
         config.port = 0;
         config.updateDir = Updates();
@@ -173,7 +183,13 @@ public:
         WriteFile(Published(kPackageChecksumFileName), Sha256Hex(bytes) + "  nuvik.zip\n");
     }
 
-    UpdateResult Run() { return UpdateRun(m_env).Run(UpdateRequest{kNewVersion, Url()}); }
+    // Runs the update, keeping the steps it reports.
+    UpdateResult Run() {
+        return UpdateRun(m_env, [this](UpdateStep step, std::string_view, double) {
+                   m_steps.push_back(step);
+               }).Run(UpdateRequest{kNewVersion, Url()});
+    }
+    const std::vector<UpdateStep>& Steps() const { return m_steps; }
 
 private:
     test::TempFolder m_root;
@@ -183,6 +199,7 @@ private:
     RecordingLauncher m_launcher;
     std::unique_ptr<ProcessClientControl> m_control;
     UpdateEnvironment m_env;
+    std::vector<UpdateStep> m_steps;
 };
 
 bool HasWorkFolder(const fs::path& program) {
@@ -231,8 +248,10 @@ TEST(Updater, GoodUpdateReplacesFilesRecordsVersionAndRestartsTheClient) {
 }
 
 // Runs the update expecting the failure, and checks what it leaves behind: the program folder
-// exactly as it was, no download left over, and the client started again only if it was ended.
-void ExpectUntouched(UpdateScene& scene, UpdateFailure expected, bool clientRestarted = false) {
+// exactly as it was, no download left over, and the client ended and started again (it waits
+// signed out for that), unless clientRestarted says otherwise. A failure never reports the
+// finished step, whose text says the update is done.
+void ExpectUntouched(UpdateScene& scene, UpdateFailure expected, bool clientRestarted = true) {
     const auto before = Snapshot(scene.Program());
     const UpdateResult result = scene.Run();
     EXPECT_FALSE(result.Succeeded);
@@ -243,6 +262,8 @@ void ExpectUntouched(UpdateScene& scene, UpdateFailure expected, bool clientRest
     EXPECT_TRUE(!fs::exists(scene.Env().Paths.TempFolder) ||
                 fs::is_empty(scene.Env().Paths.TempFolder));
     EXPECT_EQ(scene.Launcher().Launches().size(), clientRestarted ? 1u : 0u);
+    EXPECT_EQ(IsProcessGone(scene.Client().Pid()), clientRestarted);
+    EXPECT_EQ(std::count(scene.Steps().begin(), scene.Steps().end(), UpdateStep::Finished), 0);
 }
 
 struct FailureCase {
@@ -287,7 +308,6 @@ TEST(Updater, DownloadAndPackageFailuresLeaveTheFolderAsItWas) {
         UpdateScene scene;
         failure.Arrange(scene);
         ExpectUntouched(scene, failure.Expected);
-        EXPECT_FALSE(IsProcessGone(scene.Client().Pid()));
     }
 }
 
@@ -303,6 +323,7 @@ TEST(Updater, UnsafeEntriesAreRefusedBeforeAnythingIsTouched) {
         {"oversized", {{"big.bin", big}}},
         {"settings file", {{"Nuvik.ini", "[Application]\nVersion=6\n"}}},
         {"log folder", {{"logs/x.log", "x"}}},
+        {"kept messages", {{"data/messages.db", "x"}}},
         {"invalid UTF-8", {{"bad\xff.txt", "x"}}},
         {"file used as folder", {{"a", "x"}, {"a/b", "y"}}},
     };
@@ -312,7 +333,6 @@ TEST(Updater, UnsafeEntriesAreRefusedBeforeAnythingIsTouched) {
         scene.Env().Limits.MaxEntryBytes = kMiB;
         scene.PublishZip(items);
         ExpectUntouched(scene, UpdateFailure::Unsafe);
-        EXPECT_FALSE(IsProcessGone(scene.Client().Pid()));
     }
 }
 
@@ -328,15 +348,33 @@ TEST(Updater, TotalSizeIsBoundedAsWellAsEachEntry) {
 TEST(Updater, ClientThatDoesNotEndStopsTheUpdate) {
     UpdateScene scene("trap '' TERM; exec sleep 60");  // exec: the ignored TERM carries over
     scene.Env().ClientQuitTimeout = kShortQuitTimeout;
-    ExpectUntouched(scene, UpdateFailure::ClientRunning);
-    EXPECT_FALSE(IsProcessGone(scene.Client().Pid()));
+    ExpectUntouched(scene, UpdateFailure::ClientRunning, /*clientRestarted=*/false);
 }
 
 TEST(Updater, FolderThatIsNotWritableMeansThePackageManagerUpdates) {
+    {
+        SCOPED_TRACE("not writable");
+        UpdateScene scene;
+        scene.Env().IsWritable = [](const fs::path&) { return false; };
+        ExpectUntouched(scene, UpdateFailure::PackageManaged);
+    }
+    {
+        SCOPED_TRACE("a system install, writable as root");
+        UpdateScene scene;
+        scene.Env().Paths.ProgramFolderReadOnly = true;
+        ExpectUntouched(scene, UpdateFailure::PackageManaged);
+    }
+}
+
+// The update that holds the folder ends the client and starts it again when it is done; a second
+// one leaves the client to it.
+TEST(Updater, SecondUpdateOfTheSameFolderLeavesTheClientToTheFirst) {
     UpdateScene scene;
-    scene.Env().IsWritable = [](const fs::path&) { return false; };
-    ExpectUntouched(scene, UpdateFailure::PackageManaged);
-    EXPECT_FALSE(IsProcessGone(scene.Client().Pid()));
+    const int folder = ::open(scene.Program().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    ExpectUntouched(scene, UpdateFailure::Busy, /*clientRestarted=*/false);
+    ::close(folder);
 }
 
 TEST(Updater, FailureWhileInstallingPutsEveryFileBack) {
@@ -360,7 +398,7 @@ TEST(Updater, FailureWhileInstallingPutsEveryFileBack) {
         scene.Env().Rename = [renames, fault](const fs::path& from, const fs::path& to) {
             return (*renames)++ < fault.SucceedingRenames ? RenamePath(from, to) : fault.Error;
         };
-        ExpectUntouched(scene, fault.Expected, /*clientRestarted=*/true);
+        ExpectUntouched(scene, fault.Expected);
         EXPECT_FALSE(HasWorkFolder(scene.Program()));
     }
 }
@@ -384,6 +422,58 @@ TEST(Updater, PackageWithoutPublishedChecksumIsStillInstalled) {
     const UpdateResult result = scene.Run();
     ASSERT_TRUE(result.Succeeded) << result.LogReason;
     EXPECT_EQ(ReadFile(scene.Program() / "file.txt"), "new text");
+}
+
+// The program itself on the console (no display, no session bus), in a copy of the scene's
+// program folder: it says the update is done after a success only, never before a failure.
+TEST(UpdaterProgram, SaysTheUpdateIsDoneOnlyAfterASuccess) {
+    constexpr const char* kDone = "업데이트를 마쳤습니다";
+    struct Case {
+        const char* Name;
+        std::function<void(UpdateScene&)> Arrange;
+        std::optional<UpdateFailure> Failure;
+    };
+    const std::vector<Case> cases = {
+        {"good package", [](UpdateScene&) {}, std::nullopt},
+        {"package not found",
+         [](UpdateScene& s) {
+             fs::remove(s.Published(kPackageFileName));
+             fs::remove(s.Published(kPackageChecksumFileName));
+         },
+         UpdateFailure::Download},
+        {"server gone", [](UpdateScene& s) { s.Server().stop(); }, UpdateFailure::Download},
+        {"checksum mismatch",
+         [](UpdateScene& s) {
+             WriteFile(s.Published(kPackageChecksumFileName), std::string(64, 'a') + "\n");
+         },
+         UpdateFailure::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UpdateScene scene;
+        const fs::path updater = scene.Program() / "UpdateNuvik";
+        fs::copy_file(NUVIK_UPDATER_PROGRAM, updater);
+        const std::string url = scene.Url();
+        c.Arrange(scene);
+        const fs::path output = scene.Program().parent_path() / "output.txt";
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent '" +
+            updater.string() + "' " + kNewVersion + " '" + url + "' >'" + output.string() +
+            "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string printed = ReadFile(output);
+        std::string logged;
+        for (const auto& entry : fs::directory_iterator(scene.Program() / "logs")) {
+            logged += ReadFile(entry.path());
+        }
+        EXPECT_EQ(WEXITSTATUS(status), c.Failure ? 1 : 0) << printed;
+        EXPECT_EQ(printed.find(kDone) != std::string::npos, !c.Failure) << printed;
+        EXPECT_EQ(logged.find(kDone) != std::string::npos, !c.Failure) << logged;
+        if (c.Failure) {
+            EXPECT_NE(printed.find(UserMessageFor(*c.Failure)), std::string::npos) << printed;
+        }
+    }
 }
 
 }  // namespace

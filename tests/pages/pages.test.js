@@ -26,6 +26,7 @@ function fakeClient(handlers = {}) {
     hostUrl: 'notify.example.test', port: '1234', encoding: 'EUC-KR', keepTimeAlam: '5',
     soundFile: '/opt/nuvik/sounds/nuvik-alert.wav', isAlamSound: '-1', isAutoRun: '0', isAutoLogin: '0',
     alertStyle: 'popup',
+    isKeepMessage: '0', keepMessageDays: '30',
   };
   const ext = { calls, options };
   for (const name of METHODS) {
@@ -173,12 +174,18 @@ const URL_CASES = [
   ['file:///etc/passwd', null],
   ['vbscript:msgbox(1)', null],
   ['//example.test/', null],
-  ['example.test', null],
+  ['example.test', 'http://example.test/'],
+  ['www.example.test/x?y=1', 'http://www.example.test/x?y=1'],
+  ['example.test:8080/a', 'http://example.test:8080/a'],
+  ['mailto:someone@example.test', null],
+  ['someone@example.test', null],
+  ['example', null],
+  ['http:example.test/x', null],
   ['null', null],
   ['', null],
 ];
 
-test('only http and https addresses become links, opened outside the page', () => {
+test('only http and https addresses, and addresses without a scheme, become links', () => {
   const page = loadPage('main.html', fakeClient());
   page.run(refreshScript(URL_CASES.map(([url]) => msg({ url }))));
   cards(page.document).forEach((card, i) => {
@@ -573,6 +580,8 @@ test('settings show the client values and save every option before SaveOption', 
     ['SetOption', 'isAutoRun', '-1'],
     ['SetOption', 'isAutoLogin', '0'],
     ['SetOption', 'alertStyle', 'desktop'],
+    ['SetOption', 'isKeepMessage', '0'],
+    ['SetOption', 'keepMessageDays', '30'],
     ['SaveOption'],
   ]);
   assert.deepEqual(visibleLayout(doc), ['listLayout']);
@@ -622,6 +631,28 @@ test('the settings fields scroll while 저장 and 취소 stay below them', () =>
   const css = fs.readFileSync(path.join(RESOURCES, 'css', 'main.css'), 'utf8');
   assert.match(css, /\.settings-body \{[^}]*overflow-y: auto/);
   assert.match(css, /\.actions \{[^}]*flex: none/);
+});
+
+test('the keep-messages switch and its lifetime reach the client; a bad lifetime is refused only when on', () => {
+  const ext = fakeClient();
+  ext.options.isKeepMessage = '-1';
+  ext.options.keepMessageDays = '7';
+  const page = loadPage('main.html', ext);
+  const doc = page.document;
+  doc.getElementById('btnLoginSettings').click();
+  assert.equal(doc.getElementById('optKeepMessages').checked, true);
+  assert.equal(doc.getElementById('optKeepDays').value, '7');
+
+  doc.getElementById('optKeepDays').value = '0';
+  ext.calls.length = 0;
+  submit(doc, 'settingsForm');
+  assert.deepEqual(ext.calls, []);
+  assert.equal(doc.getElementById('optKeepDays').getAttribute('aria-invalid'), 'true');
+
+  doc.getElementById('optKeepMessages').checked = false;
+  submit(doc, 'settingsForm');
+  assert.deepEqual(callsOf(ext, 'SetOption').slice(-2), [['isKeepMessage', '0'], ['keepMessageDays', '0']]);
+  assert.equal(callsOf(ext, 'SaveOption').length, 1);
 });
 
 test('cancel puts back every value the page found, in the client too; Esc does the same', () => {
@@ -805,7 +836,7 @@ test('the popup shows a note when there is nothing to show', () => {
   assert.equal(plain.getElementById('noMessage').hidden, false);
 });
 
-test('the popup links only http and https addresses', () => {
+test('the popup links the same addresses as the list', () => {
   for (const [url, href] of URL_CASES) {
     const ext = fakeClient({ GetMessage: () => JSON.stringify(msg({ url })) });
     const links = loadPage('popup.html', ext).document.getElementById('msgFooter').getElementsByTagName('a');

@@ -64,7 +64,8 @@ MESSAGES = [
 
 OPTIONS = {"hostUrl": "notify.example.test", "port": "1234", "encoding": "EUC-KR", "keepTimeAlam": "5",
            "soundFile": "/opt/nuvik/resources/sounds/nuvik-alert.wav",
-           "isAlamSound": "-1", "isAutoRun": "0", "isAutoLogin": "-1"}
+           "isAlamSound": "-1", "isAutoRun": "0", "isAutoLogin": "-1",
+           "isKeepMessage": "-1", "keepMessageDays": "30"}
 
 
 def refresh_script(messages):

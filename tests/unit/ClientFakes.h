@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -184,15 +185,39 @@ class FakeConnectivity : public IConnectivity {
 public:
     bool IsConnected() override { return Connected; }
     std::string LocalIpv4(const std::string&) override { return Ip; }
+    void WatchAddressChanges(std::function<void()> onChange) override {
+        OnChange = std::move(onChange);
+    }
+    // What the network monitor or a wake from suspend would report.
+    void Changed() const {
+        if (OnChange) {
+            OnChange();
+        }
+    }
     bool Connected = true;
     std::string Ip = "192.0.2.7";
+    std::function<void()> OnChange;
 };
 
 // Sign-in replies are served in order (the last one repeats); downloads write VersionFile.
+// A reply text of kNoReply stands for a request that got no HTTP reply at all. OnRequest runs
+// inside each request, as events handled by the main loop during a real request would.
+inline constexpr const char* kNoReply = "<no reply>";
+
 class FakeHttp : public IHttpClient {
 public:
+    HttpReply Get(const std::string& url) override {
+        std::string text = GetText(url);
+        if (text == kNoReply) {
+            return HttpReply{false, "FAIL", "Connection refused"};
+        }
+        return HttpReply{true, std::move(text), {}};
+    }
     std::string GetText(const std::string& url) override {
         Requests.push_back(url);
+        if (OnRequest) {
+            OnRequest();
+        }
         if (Replies.size() > 1) {
             std::string reply = Replies.front();
             Replies.pop_front();
@@ -202,6 +227,9 @@ public:
     }
     bool DownloadToFile(const std::string& url, const std::filesystem::path& path) override {
         Downloads.push_back(url);
+        if (OnRequest) {
+            OnRequest();
+        }
         if (!VersionFile) {
             return false;
         }
@@ -210,6 +238,7 @@ public:
         return static_cast<bool>(out);
     }
     std::deque<std::string> Replies;
+    std::function<void()> OnRequest;
     std::vector<std::string> Requests;
     std::vector<std::string> Downloads;
     std::optional<std::string> VersionFile;
@@ -309,12 +338,18 @@ public:
         Paths.SettingsFolder = Paths.ProgramFolder;
         Paths.LogFolder = Paths.ProgramFolder / "logs";
         Paths.TempFolder = Paths.ProgramFolder / "Temp";
+        Paths.DataFolder = Paths.ProgramFolder / "data";
         std::filesystem::create_directories(Paths.ProgramFolder);
+        m_notifications = notifications ? notifications : &Notifications;
+        BuildClient();
+    }
+
+    // (Re)builds the controller on the fakes with the current Paths.
+    void BuildClient() {
         Client = std::make_unique<TfrmClient>(TClientPlatform{
             Timers, Dialogs, Page, Tray, Window, Popup, Sound, Autostart, Connectivity, Http,
             Launcher, Application, Receiver, Browser, Forms, Paths, Paths.ProgramFolder / "nuvik",
-            [this](std::string_view line) { Log.emplace_back(line); },
-            notifications ? notifications : &Notifications});
+            [this](std::string_view line) { Log.emplace_back(line); }, m_notifications});
     }
 
     void WriteSettings(const std::string& text) const {
@@ -357,6 +392,9 @@ public:
     FakeDesktopNotifications Notifications;
     std::vector<std::string> Log;
     std::unique_ptr<TfrmClient> Client;
+
+private:
+    IDesktopNotifications* m_notifications = nullptr;
 };
 
 }  // namespace nuvik::test

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
-
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "ClientFakes.h"
@@ -117,6 +121,133 @@ INSTANTIATE_TEST_SUITE_P(
                         9220}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Runs as an ordinary user while it lives, when the test runs as root (for whom no file is
+// unreadable). Active() is false when that is not possible.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (::geteuid() == 0) {
+            m_switched = ::seteuid(kNobody) == 0;
+            m_possible = m_switched;
+        }
+    }
+    ~AsOrdinaryUser() {
+        if (m_switched) {
+            (void)::seteuid(0);
+        }
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    bool Active() const { return m_possible; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_switched = false;
+    bool m_possible = true;
+};
+
+struct UnusableFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+    std::string reason;  // in the log line
+    bool readInPart;     // a damaged file: what could be read is used, and a save replaces it
+    bool asUser;         // load and save as an ordinary user
+};
+
+class UnusableSettingsFile : public ::testing::TestWithParam<UnusableFileCase>,
+                             public ClientFixture {};
+
+const std::string kWholeFile = "[Login]\nLoginID=kim\n[Server]\nServerIP=srv:81\n";
+
+TEST_P(UnusableSettingsFile, OneLogLineOneBoxWithThePathAndNoSilentSave) {
+    const UnusableFileCase& c = GetParam();
+    const std::filesystem::path file = Paths.SettingsFile();
+    const std::string path = file.string();
+    c.make(file);
+    std::optional<AsOrdinaryUser> user;
+    if (c.asUser) {
+        user.emplace();
+        if (!user->Active()) {
+            GTEST_SKIP() << "cannot act as an ordinary user";
+        }
+    }
+
+    Client->LoadSettings();
+    Client->LoadSettings();  // told once only
+    ASSERT_EQ(Log.size(), 2u);
+    EXPECT_EQ(Log[0], Log[1]);
+    EXPECT_NE(Log[0].find(path), std::string::npos) << Log[0];
+    EXPECT_NE(Log[0].find("(" + c.reason + ")"), std::string::npos) << Log[0];
+    EXPECT_EQ(Dialogs.Informations,
+              std::vector<std::string>{
+                  (c.readInPart ? kTextSettingsDamaged : kTextSettingsUnreadable) + path});
+    EXPECT_FALSE(Window.Topmost);
+    EXPECT_EQ(Client->edLoginID, c.readInPart ? "kim" : "");
+    EXPECT_EQ(Client->edSvrIP, c.readInPart ? "" : kDefaultServerAddress);
+
+    Log.clear();
+    Dialogs.Informations.clear();
+    Client->edLoginID = "lee";
+    Client->SaveSettings();
+    Client->SaveSettings();
+    user.reset();
+    if (c.readInPart) {
+        // Rewritten without the damaged lines; the old bytes kept beside it.
+        const std::string text = ReadSettings();
+        EXPECT_EQ(TIniFile::DamageOf(text), "") << text;
+        EXPECT_EQ(TIniFile(text).Value("Login", "LoginID"), "lee");
+        std::filesystem::path copy = file;
+        copy += ".damaged";
+        std::ifstream kept(copy, std::ios::binary);
+        const std::string keptText((std::istreambuf_iterator<char>(kept)), {});
+        EXPECT_EQ(TIniFile::DamageOf(keptText), c.reason);
+        EXPECT_TRUE(Dialogs.Informations.empty());
+        ClientFixture reread;
+        std::filesystem::copy_file(file, reread.Paths.SettingsFile());
+        reread.Client->LoadSettings();
+        EXPECT_EQ(reread.Client->edLoginID, "lee");
+        EXPECT_TRUE(reread.Dialogs.Informations.empty());
+    } else {
+        ASSERT_EQ(Log.size(), 2u);  // each refused save is logged, the box comes once
+        EXPECT_EQ(Log[0].rfind(std::string(kLogSettingsNotSaved) + "Unable to read " + path, 0), 0u)
+            << Log[0];
+        EXPECT_EQ(Dialogs.Informations, std::vector<std::string>{kTextSettingsNotSaved + path});
+        EXPECT_FALSE(Window.Topmost);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSettingsFile,
+    ::testing::Values(
+        UnusableFileCase{"Truncated",
+                         [](const std::filesystem::path& file) {
+                             std::ofstream(file, std::ios::binary) << "[Login]\nLoginID=kim\n[Ser";
+                         },
+                         "cut off inside its last line", true, false},
+        UnusableFileCase{"Binary",
+                         [](const std::filesystem::path& file) {
+                             std::ofstream(file, std::ios::binary) << "[Login]\nLoginID=kim\n"
+                                                                   << std::string(64, '\0');
+                         },
+                         "binary data in it", true, false},
+        UnusableFileCase{"OverTheSizeLimit",
+                         [](const std::filesystem::path& file) {
+                             std::ofstream(file, std::ios::binary) << kWholeFile;
+                             std::filesystem::resize_file(file, TIniFile::kMaxFileBytes + 1);
+                         },
+                         "larger than 16777216 bytes", false, false},
+        UnusableFileCase{
+            "AFolderInItsPlace",
+            [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+            "a folder is in its place", false, false},
+        UnusableFileCase{"NoPermission",
+                         [](const std::filesystem::path& file) {
+                             std::ofstream(file, std::ios::binary) << kWholeFile;
+                             std::filesystem::permissions(file, std::filesystem::perms::none);
+                         },
+                         "Permission denied", false, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(Settings, ValuesAreCutAt2047BytesWithoutSplittingACharacter) {
     const std::string ascii(3000, 'a');
     std::string korean;
@@ -190,6 +321,14 @@ TEST_F(Settings, FailedSaveLeavesThePreviousFileWhole) {
     }
     EXPECT_EQ(ReadSettings(), "[Login]\nLoginID=old\n");
     EXPECT_FALSE(Window.Topmost);
+    EXPECT_EQ(Dialogs.Informations,
+              std::vector<std::string>{kTextSettingsNotSaved + Paths.SettingsFile().string()});
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_EQ(Log[0].rfind(std::string(kLogSettingsNotSaved) + "Unable to write to " +
+                               Paths.SettingsFile().string() + " (",
+                           0),
+              0u)
+        << Log[0];
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Paths.SettingsFolder),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file left behind

@@ -67,5 +67,34 @@ TEST(IniFile, ValueWithLineBreaksCannotAddKeys) {
     EXPECT_FALSE(reread.Value("Start", "Winstart"));
 }
 
+TEST(IniFile, DamageIsBinaryDataOrALastLineCutOff) {
+    using namespace std::string_literals;
+    const std::string binary = "binary data in it";
+    const std::string cutOff = "cut off inside its last line";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"[Login]\nLoginID=kim\n", ""},
+        {"[Login]\nLoginID=kim", ""},  // no line break at the end, but a whole line
+        {"[Login]\r\nLoginID=kim\r\n", ""},
+        {"[Login]\nLoginID=\xEA\xB9\x80\n", ""},  // UTF-8
+        {"[Login]\nLoginID=\xB1\xE8\n", ""},      // a Korean code page: text all the same
+        {"; note\nodd line\n[Login]\n; last", ""},
+        {"LoginI", ""},  // outside any section the line means nothing anyway
+        {"[Login]\nLoginID=kim\n[Sta", cutOff},
+        {"[Login]\nLoginI", cutOff},
+        {"[Login]\nLoginID=kim\n\0\0\0\0"s, binary},
+        {"\x00\xff\xfe\x01[Login\x80\n\x7f=\x00\x00"s, binary},
+        {"[Login]\nLoginID=k\x1bim\n", binary},
+    };
+    for (const auto& [text, damage] : cases) {
+        EXPECT_EQ(TIniFile::DamageOf(text), damage) << text;
+    }
+
+    TIniFile damaged("; keep\n[Login]\nLoginID=kim\n\0\0\nOther=1\n[Sta"s);
+    EXPECT_EQ(damaged.DropDamagedLines(), 2u);
+    EXPECT_EQ(damaged.Text(), "; keep\n[Login]\nLoginID=kim\nOther=1\n");
+    EXPECT_EQ(TIniFile::DamageOf(damaged.Text()), "");
+}
+
 }  // namespace
 }  // namespace nuvik

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "uJSON.h"
@@ -17,7 +18,7 @@ std::string ParseError(std::string_view text) {
     try {
         Parse(text);
     } catch (const ParseException& e) {
-        return e.what();
+        return e.Message();
     }
     return "";
 }
@@ -146,6 +147,36 @@ TEST(JsonParse, ErrorTextNamesThePositionAndSource) {
               "aracter 7 \n\r erro no caracter : 7");
 }
 
+TEST(JsonParse, ErrorTextKeepsEveryByteOfTheSource) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* prefix;
+        int position;
+    };
+    const Case cases[] = {
+        {"{\"a\":1 \0 \"b\":2}"s, "Expected a \",\" or \"}\"", 9},
+        {"{\"a\":\"x\0y\"}"s, "Unterminated string", 9},
+        {"\0{}"s, "A TJSONObject must begin with \"{\"", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::string where = " at character " + std::to_string(c.position) + " of " + c.text;
+        const std::string expected = c.prefix + where + " pr\xC3\xB3ximo a : " +
+                                     where.substr(static_cast<std::size_t>(c.position) - 1, 10) +
+                                     "\n\r erro no caracter : " + std::to_string(c.position);
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const ParseException& e) {
+            EXPECT_EQ(e.Message(), expected);
+            EXPECT_EQ(ErrorMessage(e), expected);  // what loggers and boxes show
+            EXPECT_LT(std::string(e.what()).size(), expected.size());  // a C string stops at NUL
+        }
+    }
+    EXPECT_EQ(ErrorMessage(std::runtime_error("plain")), "plain");
+}
+
 TEST(JsonParse, DeepNestingFailsInsteadOfOverflowing) {
     std::string ok = "{a:";
     for (int i = 0; i < kMaxJsonDepth - 2; ++i)
@@ -246,6 +277,42 @@ TEST(JsonSerialise, LargeObjectWithRepeatedNamesPrintsFirstValue) {
     text += "K3:'again'}";
     const std::string out = Parse(text)->toText();
     EXPECT_NE(out.find("\"K3\":3}"), std::string::npos) << out;
+}
+
+TEST(JsonSerialise, NumbersAsWrittenKeepTokensThatAreJsonNumbers) {
+    struct Case {
+        const char* word;     // the value as the server wrote it
+        const char* written;  // what toTextAsWritten gives for it
+    };
+    const Case cases[] = {
+        {"3.14159", "3.14159"},
+        {"12345678901", "12345678901"},
+        {"7", "7"},
+        {"-0", "-0"},
+        {"1E5", "1E5"},
+        {"-2.50e-3", "-2.50e-3"},
+        {"2147483648", "2147483648"},
+        // Not strict JSON: the model's own text, which always is.
+        {"0x1F", "31"},
+        {"-0x1F", "-31"},
+        {"017", "17"},
+        {"+5", "5"},
+        {".5", "\"0.50\""},
+        {"1.", "\"1.00\""},
+        {"1e400", "\"1e400\""},
+        {"'15.5'", "\"15.5\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto root = Parse(std::string("{v:") + c.word + "}");
+        EXPECT_EQ(root->toTextAsWritten(), std::string("{\"v\":") + c.written + "}");
+    }
+    const auto nested = Parse("{id:15.5, a:[1.50, {b:2.0}, 0x10]}");
+    EXPECT_EQ(nested->toTextAsWritten(), R"({"id":15.5,"a":[1.50,{"b":2.0},16]})");
+    // The model's own texts are unchanged.
+    EXPECT_EQ(nested->toText(), R"({"id":"15.50","a":["1.50",{"b":"2.00"},16]})");
+    EXPECT_EQ(nested->getText("id"), "\"15.50\"");
+    EXPECT_EQ(nested->getText("a"), R"(["1.50",{"b":"2.00"},16])");
 }
 
 TEST(JsonValues, NumbersBooleansStringsAndNull) {

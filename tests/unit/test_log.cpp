@@ -117,15 +117,109 @@ TEST_F(LogWriterTest, LineWrittenAcrossMidnightKeepsFileOfFirstReading) {
     EXPECT_FALSE(fs::exists(LogFile("2026-12-08")));
 }
 
-TEST_F(LogWriterTest, TextIsWrittenByteForByte) {
+// Bytes from 32 up (UTF-8, stray bytes, backslashes) go in as they are; control characters are
+// written as escapes, so no text can end its line and forge the next one.
+TEST_F(LogWriterTest, ControlCharactersCannotStartANewLine) {
     m_clock.Push(MakeTm(2026, 12, 7, 1, 2, 3));
     LogWriter writer = MakeWriter();
-    const std::string raw("a\nb\0c \xEC\x84\x9C\xFF", 10);
+    const std::string raw("a\nb\0c \xEC\x84\x9C\xFF \\n", 13);
+    const std::string forged = "{/* x\r\n2026-12-07 05:09::48\tSERVER */ \"id\":\"1\"}";
     EXPECT_TRUE(writer.Write(""));
     EXPECT_TRUE(writer.Write(raw));
+    EXPECT_TRUE(writer.Write(forged, LogKind::MessageText));
+    EXPECT_TRUE(writer.Write("\x1b[31m\x7f\t"));
 
     EXPECT_EQ(ReadFile(LogFile("2026-12-07")),
-              "2026-12-07 01:02::03\t\r\n2026-12-07 01:02::03\t" + raw + "\r\n");
+              "2026-12-07 01:02::03\t\r\n"
+              "2026-12-07 01:02::03\ta\\nb\\x00c \xEC\x84\x9C\xFF \\n\r\n"
+              "2026-12-07 01:02::03\t{/* x\\r\\n2026-12-07 05:09::48\\tSERVER */ \"id\":\"1\"}\r\n"
+              "2026-12-07 01:02::03\t\\x1B[31m\x7f\\t\r\n");
+}
+
+TEST(LogMessageText, LongTextIsCutWithItsLength) {
+    const std::string korean = "\xEC\x84\x9C";  // one character, three bytes
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    } cases[] = {
+        {std::string(4096, 'x'), kLogMessageTextBytes, std::string(4096, 'x')},
+        {std::string(4097, 'x'), kLogMessageTextBytes,
+         std::string(4096, 'x') + " \xE2\x80\xA6(4097 bytes)"},
+        {"a\nb", 2, "a\\n \xE2\x80\xA6(3 bytes)"},
+        // A cut never splits a character.
+        {"ab" + korean + "cd", 4, "ab \xE2\x80\xA6(7 bytes)"},
+        {"ab" + korean + "cd", 5, "ab" + korean + " \xE2\x80\xA6(7 bytes)"},
+        {"\r\n", 200, "\\r\\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.substr(0, 40));
+        EXPECT_EQ(LogMessageText(c.text, c.max), c.expected);
+    }
+}
+
+// A day's file stops taking message texts at the cap and says so once; the program's own lines
+// still go in, and the next day's file takes message texts again.
+TEST_F(LogWriterTest, DailyCapStopsMessageTextsOnly) {
+    std::tm now = MakeTm(2026, 12, 7, 1, 2, 3);
+    LogWriter writer([this] { return LogFolder(); }, [&] { return now; }, LogLimits{100});
+    const std::string text(30, 'm');  // 53 bytes a line with its stamp
+    EXPECT_TRUE(writer.Write(text, LogKind::MessageText));
+    EXPECT_FALSE(writer.Write(text, LogKind::MessageText));
+    EXPECT_FALSE(writer.Write(text, LogKind::MessageText));
+    EXPECT_TRUE(writer.Write("event"));
+
+    const std::string stamp = "2026-12-07 01:02::03\t";
+    EXPECT_EQ(ReadFile(LogFile("2026-12-07")),
+              stamp + text + "\r\n" + stamp +
+                  "This log file has reached 100 bytes: message texts are left out until the "
+                  "next day's file\r\n" +
+                  stamp + "event\r\n");
+
+    // A new writer on the same full file (a restart) keeps leaving them out.
+    LogWriter restarted([this] { return LogFolder(); }, [&] { return now; }, LogLimits{100});
+    EXPECT_FALSE(restarted.Write(text, LogKind::MessageText));
+
+    now = MakeTm(2026, 12, 8, 0, 0, 1);
+    EXPECT_TRUE(writer.Write(text, LogKind::MessageText));
+    EXPECT_EQ(ReadFile(LogFile("2026-12-08")), "2026-12-08 00:00::01\t" + text + "\r\n");
+}
+
+// The log holds session keys: only its owner may read it, also when an older version made the
+// folder and the file readable by all.
+TEST_F(LogWriterTest, FolderAndFilesAreTheOwnersOnly) {
+    std::tm now = MakeTm(2026, 12, 7, 1, 2, 3);
+    LogWriter writer([this] { return LogFolder(); }, [&] { return now; });
+    EXPECT_TRUE(writer.Write("new"));
+    EXPECT_EQ(fs::status(LogFolder()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(LogFile("2026-12-07")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    now = MakeTm(2026, 12, 8, 1, 2, 3);
+    fs::permissions(LogFolder(), fs::perms(0755));
+    std::ofstream(LogFile("2026-12-08")) << "old\r\n";
+    fs::permissions(LogFile("2026-12-08"), fs::perms(0644));
+    EXPECT_TRUE(writer.Write("narrowed"));
+    EXPECT_EQ(fs::status(LogFolder()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(LogFile("2026-12-08")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The day's file stays open between lines; one that is moved away or deleted meanwhile is made
+// again from the next second on.
+TEST_F(LogWriterTest, FileRemovedBetweenLinesIsMadeAgain) {
+    std::tm now = MakeTm(2026, 12, 7, 1, 2, 3);
+    LogWriter writer([this] { return LogFolder(); }, [&] { return now; });
+    EXPECT_TRUE(writer.Write("one"));
+    fs::rename(LogFile("2026-12-07"), LogFolder() / "moved.log");
+    now.tm_sec = 4;
+    EXPECT_TRUE(writer.Write("two"));
+    fs::remove(LogFile("2026-12-07"));
+    now.tm_sec = 5;
+    EXPECT_TRUE(writer.Write("three"));
+
+    EXPECT_EQ(ReadFile(LogFolder() / "moved.log"), "2026-12-07 01:02::03\tone\r\n");
+    EXPECT_EQ(ReadFile(LogFile("2026-12-07")), "2026-12-07 01:02::05\tthree\r\n");
 }
 
 TEST_F(LogWriterTest, FailedOpenIsSwallowedAndNextCallWrites) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                    kBadPair,
                    1,
                    true},
-        ActionCase{
-            "ServerUnreachable", "kim", "pw", true, false, "FAIL", {kFailedBox}, kBadPair, 1, true},
+        // A reply that could not be used (a redirect to another host, a broken body).
+        ActionCase{"FailText", "kim", "pw", true, false, "FAIL", {kFailedBox}, kBadPair, 1, true},
+        // No HTTP reply at all: the same box, but the status line does not blame the password.
+        ActionCase{"NoReply",
+                   "kim",
+                   "pw",
+                   true,
+                   false,
+                   test::kNoReply,
+                   {kFailedBox},
+                   kTextServerUnreachable,
+                   1,
+                   true},
         ActionCase{
             "HttpServiceError", "kim", "pw", true, false, "ERROR", {kFailedBox}, kBadPair, 1, true},
         ActionCase{"NotJson",
@@ -187,6 +199,86 @@ TEST_F(LoginSession, FailedActionShowsTheHiddenWindowAndGoesOffline) {
     EXPECT_TRUE(Window.Visible);
     EXPECT_EQ(Tray.State, "off");
     EXPECT_FALSE(Receiver.Listening);
+}
+
+TEST_F(LoginSession, NoReplyIsLoggedWithTheAddressAndTheReason) {
+    EnterCredentials("kim", "pw", false);
+    Http.Replies = {test::kNoReply};
+    Tray.State = "on";
+    EXPECT_FALSE(Client->ServerLogin(false));
+    EXPECT_EQ(Log, (std::vector<std::string>{"수동으로 로그인 시도를 합니다.",
+                                             "Sign-in: no reply from srv:8080: Connection refused"}));
+    EXPECT_EQ(Tray.State, "off");
+    EXPECT_FALSE(Receiver.Listening);
+}
+
+// A server that is down refused nothing: the watchdog keeps trying at every tick instead of
+// remembering the pair as failed, and brings the window up only the first time.
+TEST_F(LoginSession, WatchdogKeepsTryingWhileTheServerDoesNotAnswer) {
+    EnterCredentials("kim", "pw", true);
+    Http.Replies = {test::kNoReply, test::kNoReply, kSuccessReply};
+    Window.Visible = false;
+    Client->Timer2->SetEnabled(true);
+
+    ASSERT_TRUE(Fake(Client->Timer2).Fire());
+    EXPECT_EQ(LastStatus(), Status(kTextServerUnreachable));
+    EXPECT_TRUE(Client->FailedLogin.LoginId.empty());
+    EXPECT_TRUE(Window.Visible);
+    EXPECT_TRUE(Client->Timer2->Enabled());
+
+    Window.Visible = false;
+    ASSERT_TRUE(Fake(Client->Timer2).Fire());
+    EXPECT_EQ(Http.Requests.size(), 2u);
+    EXPECT_FALSE(Window.Visible);
+
+    ASSERT_TRUE(Fake(Client->Timer2).Fire());
+    EXPECT_TRUE(Receiver.Listening);
+    EXPECT_TRUE(Dialogs.Informations.empty());
+}
+
+// While a request waits for its server the main loop goes on: a watchdog tick, another sign-in
+// action or the version check's timer can arrive. None of them starts a second request.
+TEST_F(LoginSession, NothingStartsASecondRequestWhileOneIsPending) {
+    EnterCredentials("kim", "pw", true);
+    Http.Replies = {kSuccessReply};
+    Client->WebBrowser1DocumentComplete();  // Timer2 and Timer3 running
+    int nested = 0;
+    Http.OnRequest = [&] {
+        if (nested++ > 0) {
+            return;
+        }
+        EXPECT_TRUE(Client->RequestPending());
+        Client->Timer2->SetEnabled(true);  // e.g. the settings page's OK during the request
+        EXPECT_TRUE(Fake(Client->Timer2).Fire());
+        EXPECT_FALSE(Client->Timer2->Enabled());  // the tick is dropped, the watchdog waits
+        Client->btnLoginClick();
+        EXPECT_TRUE(Fake(Client->Timer3).Fire());
+        EXPECT_TRUE(Client->Timer3->Enabled());  // the version check comes one period later
+    };
+    Client->btnLoginClick();
+    EXPECT_EQ(Http.Requests.size(), 1u);
+    EXPECT_TRUE(Http.Downloads.empty());
+    EXPECT_FALSE(Client->RequestPending());
+    EXPECT_TRUE(Receiver.Listening);
+    EXPECT_TRUE(Client->Timer2->Enabled());  // restarted by the sign-in action that ran
+    EXPECT_NE(std::find(Log.begin(), Log.end(),
+                        "A request to the server is still pending: sign-in action ignored"),
+              Log.end());
+
+    Http.OnRequest = nullptr;
+    ASSERT_TRUE(Fake(Client->Timer3).Fire());
+    EXPECT_EQ(Http.Downloads.size(), 1u);
+}
+
+TEST_F(LoginSession, NoSignInWhileTheVersionCheckWaitsForItsServer) {
+    EnterCredentials("kim", "pw", true);
+    Http.Replies = {kSuccessReply};
+    Http.OnRequest = [&] { Client->btnLoginClick(); };
+    Client->CheckVersion();
+    EXPECT_EQ(Http.Downloads.size(), 1u);
+    EXPECT_TRUE(Http.Requests.empty());
+    EXPECT_FALSE(Client->RequestPending());
+    EXPECT_TRUE(Client->Timer2->Enabled());  // the check restarts the watchdog as before
 }
 
 TEST_F(LoginSession, PortInUseAfterSuccessStillCountsAsSignedIn) {

@@ -76,6 +76,53 @@ TEST(MessageList, DeleteByIdMatchesBytesExactly) {
     }
 }
 
+TEST(MessageList, DeleteByPageIdFindsNumbersByValue) {
+    struct Stored {
+        std::string msgId;
+        std::string number;  // MsgIdNumber
+        std::string title;
+    };
+    const std::vector<Stored> stored = {
+        {"7", "7", "a"},
+        {"\"15.50\"", "15.5", "b"},
+        {"\"12345678901.00\"", "12345678901", "c"},
+        {"abc", "", "d"},
+        {"", "", "e"},
+        {"\"100.00\"", "1e2", "f"},
+        {"15.5", "", "g"},  // a string id
+    };
+    struct Case {
+        std::string pageId;
+        std::vector<std::string> remaining;
+    };
+    const Case cases[] = {
+        {"7", {"b", "c", "d", "e", "f", "g"}},
+        {"7.0", {"b", "c", "d", "e", "f", "g"}},
+        // A string id and a number id of the same value are one id to a page.
+        {"15.5", {"a", "c", "d", "e", "f"}},
+        {"15.50", {"a", "c", "d", "e", "f", "g"}},
+        {"\"15.50\"", {"a", "c", "d", "e", "f", "g"}},  // MsgId itself
+        {"12345678901", {"a", "b", "d", "e", "f", "g"}},
+        {"100", {"a", "b", "c", "d", "e", "g"}},
+        {"abc", {"a", "b", "c", "e", "f", "g"}},
+        {"", {"a", "b", "c", "d", "f", "g"}},
+        {"0x7", {"a", "b", "c", "d", "e", "f", "g"}},
+        {" 7", {"a", "b", "c", "d", "e", "f", "g"}},
+        {"ABC", {"a", "b", "c", "d", "e", "f", "g"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageId);
+        TMessageList list;
+        for (const Stored& s : stored) {
+            TJsonMsg msg = MakeMsg(s.msgId, s.title);
+            msg.MsgIdNumber = s.number;
+            list.AddJsonMsg(msg);
+        }
+        list.DeleteByPageId(c.pageId);
+        EXPECT_EQ(Titles(list), c.remaining);
+    }
+}
+
 TEST(MessageList, ItemOutsideRangeThrowsListError) {
     TMessageList list;
     list.AddItem();

@@ -2,11 +2,15 @@
 // functions: hostile message and status texts must end up as exactly the one meant call.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ClientFakes.h"
 #include "NodeScriptRunner.h"
 #include "uJSON.h"
 #include "uPageScripts.h"
 #include "uUtf8.h"
+#include "uWebExternalMain.h"
 
 namespace nuvik {
 namespace {
@@ -180,6 +184,61 @@ TEST_F(NodeRefresh, AMissingSinglePageFunctionShowsOneBox) {
     Client->PageShowListLayout();
     EXPECT_NE(Page.Runs[0].Error, "");
     EXPECT_EQ(Dialogs.Informations, std::vector<std::string>{"Error running JavaScript"});
+}
+
+// The page's own message reader, as the list and the popup load it.
+std::string MessageViewScript() {
+    std::ifstream in(NUVIK_RESOURCES_DIR "/js/message-view.js", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the page makes of a message's id: [String(id), the page's idText(id)].
+std::vector<std::string> PageIdsOf(NodeScriptRunner& node, const std::string& jsonText) {
+    const std::string script =
+        MessageViewScript() + ";\nvar got = null; WS_AddMessage = function (m) { got = m; };\n" +
+        AddMessageScript(jsonText) + ";\n[String(got.id), Nuvik.message.idText(got.id)]";
+    const NodeRun run = node.Run(script);
+    std::vector<std::string> ids;
+    if (!run.Ran || !run.Error.empty()) {
+        ADD_FAILURE() << run.Output.substr(0, 300);
+        return ids;
+    }
+    const auto root = TJSONObject::parseText("{v:" + run.Value + "}");
+    const auto& items = dynamic_cast<const TJSONArray&>(root->getValue("v"));
+    for (int i = 0; i < items.count(); ++i) {
+        ids.push_back(items.item(i)->toText());
+    }
+    return ids;
+}
+
+class NodeDelete : public NodeScripts, public test::ClientFixture {
+protected:
+    TWebExternalMain External{*Client};
+};
+
+TEST_F(NodeDelete, TheIdAPageWasGivenDeletesThatMessage) {
+    TJsonMsg other;
+    DecodeJsonMsg("{sessionId:k, id:'other', type:t, title:other, url:u, contents:c}", other);
+    for (const char* idJson : {"7", "15.5", "12345678901", "\"abc\"", "\"\""}) {
+        SCOPED_TRACE(idJson);
+        TJsonMsg msg;
+        DecodeJsonMsg(std::string(R"({"sessionId":"k","id":)") + idJson +
+                          R"(,"type":"t","title":"mine","url":"u","contents":"c"})",
+                      msg);
+        const std::vector<std::string> pageIds = PageIdsOf(Node, msg.JsonString);
+        ASSERT_EQ(pageIds.size(), 2u);
+        for (const std::string& pageId : pageIds) {
+            SCOPED_TRACE(pageId);
+            Client->MessageList.Clear();
+            Client->MessageList.AddJsonMsg(other);
+            Client->MessageList.AddJsonMsg(msg);
+            External.Invoke("DelMessage", {pageId}, TFormId::frmClient);
+            ASSERT_EQ(Client->MessageList.Count(), 1);
+            EXPECT_EQ(Client->MessageList.Item(0).Title, "other");
+        }
+    }
 }
 
 }  // namespace

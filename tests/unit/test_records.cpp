@@ -52,14 +52,25 @@ TEST(DecodeJsonMsg, MemberValuesOfAnyKind) {
     struct Case {
         const char* idJson;
         const char* expected;
+        const char* number;  // MsgIdNumber: the token of a number id
     };
-    const Case cases[] = {{"15", "15"},     {"15.5", "\"15.50\""}, {"true", "true"},
-                          {"null", "null"}, {"[1,2]", "[1,2]"},    {"{a:'b'}", "{\"a\":\"b\"}"}};
+    const Case cases[] = {
+        {"15", "15", "15"},
+        {"15.5", "\"15.50\"", "15.5"},
+        {"12345678901", "\"12345678901.00\"", "12345678901"},
+        {"0x1F", "31", "0x1F"},
+        {"'15.5'", "15.5", ""},
+        {"true", "true", ""},
+        {"null", "null", ""},
+        {"[1,2]", "[1,2]", ""},
+        {"{a:'b'}", "{\"a\":\"b\"}", ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.idJson);
         TJsonMsg msg;
         DecodeJsonMsg(Message("'x'", c.idJson), msg);
         EXPECT_EQ(msg.MsgId, c.expected);
+        EXPECT_EQ(msg.MsgIdNumber, c.number);
     }
 }
 

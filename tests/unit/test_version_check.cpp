@@ -109,6 +109,41 @@ TEST_F(VersionCheck, OkHandsOverToTheUpdaterAndStaysIdle) {
     EXPECT_FALSE(Window.Topmost);
 }
 
+// A package install: the updater could not write the program folder, so it counts as missing and
+// the log says once where updates come from.
+TEST_F(VersionCheck, ReadOnlyProgramFolderAsksNothingAndLogsOnce) {
+    Paths.ProgramFolderReadOnly = true;
+    BuildClient();
+    Client->edSvrIP = "srv:8080";
+    Client->LoginInfo.AppVersion = "3.0.0";
+    Receiver.Listening = true;
+    Http.VersionFile = "3.0.1\n";
+    Client->CheckVersion();
+    Client->CheckVersion();  // the next page load checks again
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    EXPECT_TRUE(Launcher.Launches.empty());
+    EXPECT_TRUE(Receiver.Listening);
+    EXPECT_TRUE(Client->Timer2->Enabled());
+    EXPECT_EQ(Page.Scripts.back(), "WS_ShowLoginMessage('')");
+    EXPECT_EQ(Log, std::vector<std::string>{
+                       "Version 3.0.1 is published; this installation is updated through the "
+                       "package manager"});
+}
+
+TEST_F(VersionCheck, PackageNoteOnlyForADifferentVersionOfAReadOnlyFolder) {
+    Client->LoginInfo.AppVersion = "3.0.0";
+    Http.VersionFile = "3.0.1";
+    std::filesystem::remove(Paths.ProgramFolder / "UpdateNuvik");
+    Client->CheckVersion();  // writable folder without updater: quiet, as before
+    Paths.ProgramFolderReadOnly = true;
+    BuildClient();
+    Client->edSvrIP = "srv:8080";
+    Client->LoginInfo.AppVersion = "3.0.1";
+    Client->CheckVersion();  // read-only, but current
+    EXPECT_TRUE(Log.empty());
+    EXPECT_TRUE(Dialogs.Questions.empty());
+}
+
 TEST_F(VersionCheck, NoConnectionMeansNoDownloadAndAStaleFileIsNotTrusted) {
     std::filesystem::create_directories(Paths.TempFolder);
     std::ofstream(Paths.TempFolder / "lastVersion.txt") << "9.9.9";

@@ -80,6 +80,9 @@ TEST_F(WebExternal, GetMessageHandsOverTheNewestMessageAsStrictJson) {
         Call("getmessage", {}),
         R"j({"id":2,"title":"alert(1)","url":"http\u003A//a/\u003Fq\u003D\u003C\/script\u003E"})j");
     EXPECT_EQ(Client->MessageList.Item(1).JsonString.front(), '{');  // stored text untouched
+    // Numbers as the server wrote them, not the model's two-decimal strings.
+    Store("\"15.50\"", "{id: 15.5, price: 3.14159, big: 12345678901, hex: 0x1F}");
+    EXPECT_EQ(Call("GetMessage", {}), R"({"id":15.5,"price":3.14159,"big":12345678901,"hex":31})");
 }
 
 TEST_F(WebExternal, DelMessageRemovesEveryMessageWithTheIdentifierExactly) {
@@ -165,6 +168,10 @@ TEST_F(WebExternal, LoginRunsTheSignInOnlyFromTheClientPage) {
 
     EXPECT_EQ(Call("Login", {"lee", "pw"}, TFormId::frmClient), "");
     EXPECT_EQ(Client->edLoginID, "lee");
+    // The call returns first; the sign-in runs right after, from the main loop.
+    EXPECT_TRUE(Http.Requests.empty());
+    ASSERT_TRUE(test::Fake(Client->LoginSoon).Fire());
+    EXPECT_FALSE(Client->LoginSoon->Enabled());
     EXPECT_EQ(Http.Requests.size(), 1u);
     EXPECT_TRUE(Receiver.Listening);
     EXPECT_THAT(Page.Scripts, ::testing::Contains("WS_ShowListLayout()"));

@@ -59,9 +59,10 @@ std::vector<pid_t> FindProcessesRunning(const fs::path& program) {
 }
 
 bool IsProcessGone(pid_t pid) {
-    int status = 0;
-    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-    if (reaped == pid) {
+    // An ended child is left for its owner to reap: whoever started it may want its exit status.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
         return true;
     }
     if (::kill(pid, 0) != 0 && errno == ESRCH) {

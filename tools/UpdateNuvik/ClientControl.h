@@ -35,7 +35,7 @@ using ClientFinder = std::function<std::vector<pid_t>()>;
 // The processes of this user whose executable is program (read from /proc/PID/exe).
 std::vector<pid_t> FindProcessesRunning(const std::filesystem::path& program);
 
-// True when pid has ended (a child of this process is reaped on the way).
+// True when pid has ended; an ended child of this process is left for its owner to reap.
 bool IsProcessGone(pid_t pid);
 
 class ProcessClientControl : public IClientControl {

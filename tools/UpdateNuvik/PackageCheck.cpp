@@ -197,7 +197,8 @@ StepResult CheckEntry(zip_t* archive, zip_uint64_t index, const PackageLimits& l
 
 bool IsProgramOwnedName(const std::string& topLevelName) {
     return topLevelName != kSettingsFileName && topLevelName != kLogsFolderName &&
-           topLevelName != kTempFolderName && !topLevelName.starts_with(kWorkFolderPrefix);
+           topLevelName != kTempFolderName && topLevelName != kDataFolderName &&
+           !topLevelName.starts_with(kWorkFolderPrefix);
 }
 
 StepResult CheckPackage(const ZipArchive& archive, const PackageLimits& limits,

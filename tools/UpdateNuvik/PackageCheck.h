@@ -40,6 +40,7 @@ struct PackageContents {
 inline constexpr const char* kSettingsFileName = "Nuvik.ini";
 inline constexpr const char* kLogsFolderName = "logs";
 inline constexpr const char* kTempFolderName = "Temp";
+inline constexpr const char* kDataFolderName = "data";  // kept messages
 inline constexpr const char* kWorkFolderPrefix = ".nuvik-update";
 
 // True when a package may carry this top-level name.

@@ -141,11 +141,12 @@ UpdateResult UpdateRun::Run(const UpdateRequest& request) {
         result.UserMessage = UserMessageFor(failed->Kind);
         result.LogReason = failed->Reason;
         WriteLog("Update: failed, nothing was changed: " + failed->Reason);
-    } else {
-        result.Succeeded = true;
-        result.UserMessage = "누리보를 " + request.Version + " 버전으로 업데이트했습니다.";
-        WriteLog("Update: version " + request.Version + " is installed");
+        RestartClientAfterFailure(failed->Kind);
+        return result;  // "finished" is a success's last step only
     }
+    result.Succeeded = true;
+    result.UserMessage = "누리보를 " + request.Version + " 버전으로 업데이트했습니다.";
+    WriteLog("Update: version " + request.Version + " is installed");
     RestartClientIfStopped();
     Report(UpdateStep::Finished, kWhole);
     return result;
@@ -157,7 +158,8 @@ StepResult UpdateRun::RunSteps(const UpdateRequest& request) {
     }
     const fs::path& program = m_env.Paths.ProgramFolder;
     Report(UpdateStep::CheckFolder, 0);
-    if (!m_env.IsWritable(program)) {
+    // A system install is the package manager's even where this process could write it (root).
+    if (m_env.Paths.ProgramFolderReadOnly || !m_env.IsWritable(program)) {
         return StepError{UpdateFailure::PackageManaged,
                          program.string() +
                              " is not writable: updates come from the package "
@@ -258,6 +260,28 @@ void UpdateRun::RestartClientIfStopped() {
         WriteLog(std::string("Update: cannot start the client again: ") + error.what());
     }
     m_clientStopped = false;
+}
+
+// The client stopped its receiver before it started the updater and waits, signed out, for the
+// restart that a success brings. A failure restarts it all the same, so that its automatic sign-in
+// resumes. Two cases leave it alone: another update holds the folder and restarts the client when
+// it is done, and a client that did not end cannot be started again.
+void UpdateRun::RestartClientAfterFailure(UpdateFailure failure) {
+    if (failure == UpdateFailure::Busy || failure == UpdateFailure::ClientRunning) {
+        return;
+    }
+    if (!m_clientStopped) {
+        try {
+            if (StepResult notEnded = StopClient()) {
+                WriteLog("Update: cannot start the client again: " + notEnded->Reason);
+                return;
+            }
+        } catch (const std::exception& error) {
+            WriteLog(std::string("Update: cannot start the client again: ") + error.what());
+            return;
+        }
+    }
+    RestartClientIfStopped();
 }
 
 void UpdateRun::Report(UpdateStep step, double fraction) {

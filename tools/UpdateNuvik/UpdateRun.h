@@ -1,7 +1,7 @@
 // One update from start to end: check the folder, download and verify the package, check and
 // unpack it, end the client, replace the files, record the version, start the client again.
-// Whatever fails, the program folder is left as it was and the client is started again if it was
-// ended.
+// Whatever fails, the program folder is left as it was and a running client is started again, as
+// after a success.
 #pragma once
 
 #include <chrono>
@@ -75,6 +75,7 @@ private:
     StepResult StopClient();
     StepResult InstallAndRecord(const UpdateRequest& request, Installer& installer);
     void RestartClientIfStopped();
+    void RestartClientAfterFailure(UpdateFailure failure);
     void Report(UpdateStep step, double fraction);
     FractionCallback Within(UpdateStep step, double from, double to);
 

@@ -126,7 +126,7 @@ std::string DevServerUsage() {
            "                       and DIR/VERSION/nuvik.zip.sha256 beside it (404 without it)\n"
            "  --make-update PROGRAM_DIR VERSION\n"
            "                       packs the installed program folder PROGRAM_DIR (without\n"
-           "                       Nuvik.ini, logs, Temp and links) into the --update-dir as\n"
+           "                       Nuvik.ini, logs, Temp, data and links) into the --update-dir as\n"
            "                       VERSION/nuvik.zip and VERSION/nuvik.zip.sha256, then exits;\n"
            "                       with --listen it goes on serving, and publishes VERSION at\n"
            "                       /nuvik/lastVersion.txt unless --version says otherwise\n"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -14,7 +15,7 @@ void RunGuarded(const char* what, Action&& action) noexcept {
     try {
         action();
     } catch (const std::exception& e) {
-        WriteLog(std::string(what) + " failed: " + e.what());
+        WriteLog(std::string(what) + " failed: " + ErrorMessage(e));
     } catch (...) {
         WriteLog(std::string(what) + " failed");
     }

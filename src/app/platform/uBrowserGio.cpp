@@ -4,6 +4,7 @@
 
 #include "uErrors.h"
 #include "uLog.h"
+#include "uWebAddress.h"
 
 namespace nuvik {
 
@@ -12,18 +13,7 @@ constexpr std::size_t kLoggedAddressLimit = 200;
 }
 
 bool IsBrowserAddress(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) {
-        return false;
-    }
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    const bool web =
-        scheme &&
-        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
-        host && *host;
-    g_uri_unref(uri);
-    return web;
+    return IsWebAddress(url);
 }
 
 bool LaunchDefaultForUri(const std::string& url) {
@@ -34,12 +24,13 @@ bool LaunchDefaultForUri(const std::string& url) {
 }
 
 bool OpenInBrowser(const std::string& url, const UriLauncher& launcher) {
-    if (!IsBrowserAddress(url)) {
+    const std::string address = BrowserAddress(url);
+    if (address.empty()) {
         WriteLog("Not a web address, not opened: " + url.substr(0, kLoggedAddressLimit));
         return false;
     }
     if (launcher) {
-        launcher(url);  // its outcome is not reported
+        launcher(address);  // its outcome is not reported
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -29,7 +30,7 @@ void RunTask(const std::function<void()>& task) {
     try {
         task();
     } catch (const std::exception& e) {
-        WriteLog(std::string("Main-thread task failed: ") + e.what());
+        WriteLog(std::string("Main-thread task failed: ") + ErrorMessage(e));
     } catch (...) {
         WriteLog("Main-thread task failed");
     }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -23,7 +24,7 @@ void RunTimerHandler(const std::function<void()>& handler) {
             handler();
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Timer handler failed: ") + e.what());
+        WriteLog(std::string("Timer handler failed: ") + ErrorMessage(e));
     } catch (...) {
         WriteLog("Timer handler failed");
     }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "uErrors.h"
 #include "uLog.h"
 
 namespace nuvik {
@@ -68,7 +69,7 @@ void TrayMenu::Run(TrayCommand command) const {
             m_onCommand(command);
         }
     } catch (const std::exception& e) {
-        WriteLog(std::string("Tray command failed: ") + e.what());
+        WriteLog(std::string("Tray command failed: ") + ErrorMessage(e));
     } catch (...) {
         WriteLog("Tray command failed");
     }

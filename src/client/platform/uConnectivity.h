@@ -2,6 +2,7 @@
 // server should push to.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace nuvik {
@@ -14,6 +15,10 @@ public:
     // This machine's IPv4 address, dotted, as the server at serverAddress ("host" or "host:port")
     // would see it; empty when none can be found.
     virtual std::string LocalIpv4(const std::string& serverAddress) = 0;
+    // onChange runs on the main thread whenever that address may have changed: the network
+    // changed, or the machine woke from suspend. One watcher at a time; an empty function stops
+    // watching. Without such signals nothing is called.
+    virtual void WatchAddressChanges(std::function<void()> onChange) { (void)onChange; }
 };
 
 }  // namespace nuvik

@@ -121,6 +121,14 @@ void FakeWatcher::WatchItemSignals(const std::string& itemBusName) {
     m_signalSubscription = g_dbus_connection_signal_subscribe(
         m_connection, itemBusName.c_str(), "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &FakeWatcher::OnItemSignal, this, nullptr);
+    // The match rule reaches the bus asynchronously; a round trip on the same connection makes
+    // sure it is in place before the test makes the item signal.
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) {
+        g_variant_unref(reply);
+    }
 }
 
 int FakeWatcher::SignalCount(const std::string& name) const {

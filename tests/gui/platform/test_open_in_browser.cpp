@@ -9,24 +9,28 @@
 namespace nuvik {
 namespace {
 
-TEST(OpenInBrowserTest, OnlyHttpAndHttpsAddressesAreHandedOn) {
+// The client's rule (its own table test has every case): web addresses as they are, addresses
+// without a scheme as http, every other scheme refused.
+TEST(OpenInBrowserTest, OnlyWebAddressesAreHandedOn) {
     struct Case {
         const char* Url;
-        bool Opened;
+        const char* Launched;  // nullptr: refused
     };
     const Case cases[] = {
-        {"http://example.com/notice?id=1", true},
-        {"https://example.com:8443/a#b", true},
-        {"HTTPS://EXAMPLE.COM/", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.com/file", false},
-        {"nuvik://call/Login", false},
-        {"mailto:someone@example.com", false},
-        {"http:relative/path", false},
-        {"http://", false},
-        {"/just/a/path", false},
-        {"", false},
+        {"http://example.com/notice?id=1", "http://example.com/notice?id=1"},
+        {"https://example.com:8443/a#b", "https://example.com:8443/a#b"},
+        {"HTTPS://EXAMPLE.COM/", "HTTPS://EXAMPLE.COM/"},
+        {"www.example.com/x", "http://www.example.com/x"},
+        {"example.com", "http://example.com"},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"ftp://example.com/file", nullptr},
+        {"nuvik://call/Login", nullptr},
+        {"mailto:someone@example.com", nullptr},
+        {"http:relative/path", nullptr},
+        {"http://", nullptr},
+        {"/just/a/path", nullptr},
+        {"", nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::string> launched;
@@ -34,11 +38,11 @@ TEST(OpenInBrowserTest, OnlyHttpAndHttpsAddressesAreHandedOn) {
             launched.push_back(url);
             return true;
         });
-        EXPECT_EQ(opened, c.Opened) << c.Url;
-        EXPECT_EQ(launched.size(), c.Opened ? 1u : 0u) << c.Url;
-        if (c.Opened && !launched.empty()) {
-            EXPECT_EQ(launched.front(), c.Url);
-        }
+        EXPECT_EQ(opened, c.Launched != nullptr) << c.Url;
+        EXPECT_EQ(IsBrowserAddress(c.Url), c.Launched != nullptr) << c.Url;
+        const std::vector<std::string> expected =
+            c.Launched ? std::vector<std::string>{c.Launched} : std::vector<std::string>{};
+        EXPECT_EQ(launched, expected) << c.Url;
     }
 }
 
