@@ -127,6 +127,10 @@ TEST_F(ReceptionPath, ThreePushesWithinOneSecondGiveOneRefreshOnePopupOneSound) 
     EXPECT_FALSE(test::Fake(Client->Timer4).Fire());
     EXPECT_FALSE(test::Fake(Client->Timer5).Fire());
 
+    // The client window is hidden: its list is brought up to date once it shows.
+    EXPECT_TRUE(Page.Scripts.empty());
+    Window.Visible = true;
+    Client->FormShow();
     ASSERT_EQ(Page.Scripts.size(), 1u);
     const std::string& script = Page.Scripts[0];
     const auto clear = script.find("WS_ClearMessage()");
