@@ -81,7 +81,7 @@ wait_until() {
 }
 
 # Xvfb writes the display number it took to the -displayfd descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { grep -q '^[0-9][0-9]*$' "$scratch/display" 2>/dev/null; }
 if ! wait_until 20 display_ready; then

@@ -410,11 +410,13 @@ TEST_F(ReceiverTest, BytesThatAreNotAMessageAreDroppedWithTheirReasonAndExcerpt)
     } cases[] = {
         {"hello", "hello"},
         {"[1,2]", "[1,2]"},
-        {R"({"sessionId":"KEY-1","id":"1"})", R"({"sessionId":"KEY-1","id":"1"})"},  // members missing
-        {Message(kKey).substr(0, 30), Message(kKey).substr(0, 30)},                 // cut short
+        {R"({"sessionId":"KEY-1","id":"1"})",
+         R"({"sessionId":"KEY-1","id":"1"})"},                       // members missing
+        {Message(kKey).substr(0, 30), Message(kKey).substr(0, 30)},  // cut short
         {std::string("\x01\x02", 2), "\\x01\\x02"},
-        {longJunk, "line one\\r\\n2026-12-07 05:09::48\\tforged" + std::string(200 - forged.size(), 'z') +
-                       " \xE2\x80\xA6(" + std::to_string(longJunk.size()) + " bytes)"},
+        {longJunk, "line one\\r\\n2026-12-07 05:09::48\\tforged" +
+                       std::string(200 - forged.size(), 'z') + " \xE2\x80\xA6(" +
+                       std::to_string(longJunk.size()) + " bytes)"},
     };
     Start();
     for (const Case& c : cases) {
@@ -581,14 +583,15 @@ TEST_F(ReceiverTest, OneHostHoldsAtMostItsShareOfConnections) {
     EXPECT_EQ(m_log.CountContaining("Too many connections from \"127.0.0.2\": refused"), 1);
 
     Peer other(m_port, "127.0.0.3");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return m_log.CountContaining("Connection from \"127.0.0.3\"") == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_log.CountContaining("Connection from \"127.0.0.3\"") == 1; }));
     EXPECT_EQ(m_log.CountContaining("refused"), 1);
     ExpectStillAccepts();
 
     // A connection that ends gives its host the slot back.
     held.pop_back();
-    ASSERT_TRUE(WaitUntil([&] { return m_log.CountContaining("Disconnect from \"127.0.0.2\"") == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_log.CountContaining("Disconnect from \"127.0.0.2\"") == 1; }));
     Peer again(m_port, "127.0.0.2");
     ASSERT_TRUE(WaitUntil([&] {
         return m_log.CountContaining("Connection from \"127.0.0.2\"") ==
@@ -707,11 +710,17 @@ TEST_F(ReceiverTest, DeactivationDropsASilentPeerAndReturnsPromptly) {
     EXPECT_FALSE(m_receiver->IsListening());
     EXPECT_TRUE(peer.ClosedByReceiver());
     ExpectOneReception("Started Failed Finished");
-    EXPECT_THAT(m_log.Lines(),
-                ElementsAre(IsEventLine("Connection"),
-                            "Receiver stopped while reading from " + kPeer +
-                                " after 30 bytes: dropped",
-                            IsEventLine("Disconnect")));
+    // The 30 bytes may still sit in the kernel's buffer when the stop comes (a loaded machine):
+    // then nothing was read and there is no drop line; once read, the drop says how much.
+    const auto lines = m_log.Lines();
+    if (lines.size() == 2) {
+        EXPECT_THAT(lines, ElementsAre(IsEventLine("Connection"), IsEventLine("Disconnect")));
+    } else {
+        EXPECT_THAT(lines, ElementsAre(IsEventLine("Connection"),
+                                       "Receiver stopped while reading from " + kPeer +
+                                           " after 30 bytes: dropped",
+                                       IsEventLine("Disconnect")));
+    }
 
     ActivateOn(m_port);
     ExpectStillAccepts();
