@@ -3,6 +3,9 @@
 # same: build, install, the development server, first-run settings, the client, the sign-in wait
 # and the README's push. Sourced by scripts/run; expects `root` (the checkout) to be set.
 
+# shellcheck source=scramble.sh
+source "$root/scripts/lib/scramble.sh"
+
 demo_user=demo
 demo_password=demo1234
 default_server_port=8080
@@ -103,18 +106,6 @@ stop_devserver() {
   devserver_pid=
 }
 
-# The stored password is scrambled the way the client reads it (XOR with a running 16-bit key,
-# upper-case hexadecimal); the demo password is plain ASCII.
-scramble() {
-  local text=$1 key=51733 out="" i byte c
-  for ((i = 0; i < ${#text}; i++)); do
-    printf -v byte '%d' "'${text:i:1}"
-    c=$((byte ^ (key >> 8)))
-    key=$((((key + c) * 5882 + 73100) & 0xFFFF))
-    printf -v out '%s%02X' "$out" "$c"
-  done
-  echo "$out"
-}
 
 # write_first_run_settings PROGRAM_FOLDER SERVER_PORT CLIENT_PORT: settings that sign the demo user
 # in on their own, about ten seconds after the client's page has loaded.

@@ -70,20 +70,10 @@ std::string PlainText(std::string_view text, std::size_t maxChars, TLineBreaks b
     return out;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::optional<TAlertStyle> ParseAlertStyle(std::string_view text) {
-    text = TrimBlanks(text);
+    text = TrimSpacesAndTabs(text);
     if (SameTextIgnoringCase(text, kAlertStylePopup)) {
         return TAlertStyle::Popup;
     }
@@ -98,7 +88,7 @@ const char* AlertStyleText(TAlertStyle style) {
 }
 
 std::string NotificationLine(std::string_view text, std::size_t maxChars) {
-    return std::string(TrimBlanks(PlainText(text, maxChars, TLineBreaks::ToBlank, false)));
+    return std::string(TrimSpacesAndTabs(PlainText(text, maxChars, TLineBreaks::ToBlank, false)));
 }
 
 std::string NotificationBody(std::string_view text, bool markup, std::size_t maxChars) {

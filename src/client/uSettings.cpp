@@ -9,6 +9,7 @@
 #include "uErrors.h"
 #include "uFiles.h"
 #include "uIniFile.h"
+#include "uText.h"
 
 namespace nuvik {
 
@@ -16,16 +17,6 @@ namespace {
 
 bool IsUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 }  // namespace
@@ -50,7 +41,7 @@ std::string BoolSettingText(bool value) {
 }
 
 bool ReadBoolSetting(std::string_view value) {
-    value = TrimBlanks(value);
+    value = TrimSpacesAndTabs(value);
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
         value.remove_prefix(1);
     }
@@ -66,7 +57,7 @@ bool ReadBoolSetting(std::string_view value) {
 }
 
 int ParsePort(std::string_view text) {
-    const std::string_view digits = TrimBlanks(text);
+    const std::string_view digits = TrimSpacesAndTabs(text);
     int port = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
@@ -198,7 +189,7 @@ void TfrmClient::ReadSettingsFile(const TIniFile& ini) {
 
 // The port goes to the receiver only after every key is read, so a bad Port loses nothing else.
 void TfrmClient::ApplyPortSetting() {
-    if (TrimBlanks(edPort).empty()) {
+    if (TrimSpacesAndTabs(edPort).empty()) {
         return;
     }
     m_platform.Receiver.SetPort(ParsePort(edPort));

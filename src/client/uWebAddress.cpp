@@ -23,16 +23,6 @@ bool IsControl(char c) {
     return byte < ' ' || byte == 0x7F;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The scheme before the first ":" when the text starts with one ("http", "mailto"), else empty.
 std::string_view SchemeOf(std::string_view url) {
     if (url.empty() || !IsAsciiLetter(url.front())) {
@@ -123,7 +113,7 @@ bool HasWebHost(std::string_view url, std::string_view scheme) {
 }  // namespace
 
 std::string BrowserAddress(std::string_view url) {
-    url = TrimBlanks(url);
+    url = TrimSpacesAndTabs(url);
     if (url.empty()) {
         return {};
     }

@@ -555,8 +555,11 @@ TEST_F(ReceiverTest, SquattersOnEverySlotDoNotLockOutAPushAndTheOldestMakesRoom)
                                     SquatterAddress(0) + "\": dropped to make room"),
               1);
 
-    // The push has gone, leaving one slot free; the next newcomer takes it, and the one after
+    // The push has gone, leaving one slot free (its slot is let go right after its disconnect
+    // line, which can come after the hand-over); the next newcomer takes it, and the one after
     // makes the second oldest squatter give way, none other.
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_log.CountContaining("Disconnect from \"127.0.0.1\"") == 1; }));
     Peer fills(m_port, "127.0.0.5");
     ASSERT_TRUE(WaitUntil([&] { return m_log.CountContaining("\"127.0.0.5\"") == 1; }));
     EXPECT_EQ(m_log.CountContaining("dropped to make room"), 1);

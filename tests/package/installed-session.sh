@@ -6,6 +6,8 @@
 # tests/gui/virtual-session.sh, or with the user's own HOME and XDG folders.
 #   installed-session.sh PROGRAM DEVSERVER_PROGRAM
 set -uo pipefail
+# shellcheck source=../../scripts/lib/scramble.sh
+. "$(dirname "$0")/../../scripts/lib/scramble.sh"
 program=$1
 devserver=$2
 scratch=${NUVIK_E2E_SCRATCH:-$(mktemp -d "${TMPDIR:-/tmp}/nuvik-installed.XXXXXX")}
@@ -34,18 +36,6 @@ log_count() { cat "$logs"/*.log 2>/dev/null | grep -cF -- "$1"; }
 log_has() { [ "$(log_count "$1")" -gt 0 ]; }
 question_shown() { [ -n "$(xdotool search --onlyvisible --name "^$kQuestionTitle\$" 2>/dev/null)" ]; }
 
-# The stored password is scrambled the way the client reads it (XOR with a running 16-bit key,
-# upper-case hexadecimal).
-scramble() {
-    local text=$1 key=51733 out="" i byte c
-    for ((i = 0; i < ${#text}; i++)); do
-        printf -v byte '%d' "'${text:i:1}"
-        c=$((byte ^ (key >> 8)))
-        key=$((((key + c) * 5882 + 73100) & 0xFFFF))
-        printf -v out '%s%02X' "$out" "$c"
-    done
-    echo "$out"
-}
 
 server_port=$(free_port)
 client_port=$(free_port)

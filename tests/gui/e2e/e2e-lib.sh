@@ -2,6 +2,9 @@
 # icon and its menu, pushes through the development server, and the program's log. Sourced by a
 # test that sets prog (the program folder), server_port and shots, and counts failures.
 
+# shellcheck source=../../../scripts/lib/scramble.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/scramble.sh"
+
 log() { echo "[e2e] $*"; }
 fail() { echo "[e2e] FAIL: $*"; failures=$((failures + 1)); }
 check() { if eval "$2"; then log "ok: $1"; else fail "$1"; fi; }

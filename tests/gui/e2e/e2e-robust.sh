@@ -70,16 +70,6 @@ show_client() {
 client_shot() { import -window "$(window_of frmClient)" "$1" 2>/dev/null; }
 # How many pixels of the two pictures differ (beyond a small colour fuzz).
 pixels_differ() { compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-scramble() {
-    local text=$1 key=51733 out="" i byte c
-    for ((i = 0; i < ${#text}; i++)); do
-        printf -v byte '%d' "'${text:i:1}"
-        c=$((byte ^ (key >> 8)))
-        key=$((((key + c) * 5882 + 73100) & 0xFFFF))
-        printf -v out '%s%02X' "$out" "$c"
-    done
-    echo "$out"
-}
 box_shown() { [ -n "$(boxes "$kProgramBoxTitle")" ]; }
 popup_for_push() {
     wait_for 5 hidden frmMSG01

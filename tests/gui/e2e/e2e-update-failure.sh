@@ -20,18 +20,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 readonly kQuestionTitle='업데이트 확인'
 readonly kUpdaterTitle='누리보 업데이트'
 
-# The stored password is scrambled the way the client reads it (XOR with a running 16-bit key,
-# upper-case hexadecimal).
-scramble() {
-    local text=$1 key=51733 out="" i byte c
-    for ((i = 0; i < ${#text}; i++)); do
-        printf -v byte '%d' "'${text:i:1}"
-        c=$((byte ^ (key >> 8)))
-        key=$((((key + c) * 5882 + 73100) & 0xFFFF))
-        printf -v out '%s%02X' "$out" "$c"
-    done
-    echo "$out"
-}
 # Answers the question box with a key: Return is OK, Escape is Cancel.
 answer_question() {
     local box
