@@ -6,6 +6,7 @@
 #include "uErrors.h"
 #include "uLog.h"
 #include "uLoginSession.h"
+#include "uPageHostProcess.h"
 
 namespace nuvik {
 
@@ -214,14 +215,15 @@ bool TProgram::AnyWindowVisible() const {
 }
 
 bool TProgram::Release() {
-    if (TExternalContainer::CallInProgress()) {
+    TPageHostProcess& pages = TPageHostProcess::Instance();
+    if (pages.CallInProgress()) {
         return false;
     }
     frmAlert.ReleasePage();
     frmMain.ReleasePage();
     m_clientWindow.ReleasePage();
     frmMSG01.ReleasePage();
-    if (!TExternalContainer::ReleaseEngine()) {
+    if (!pages.Release()) {
         return false;
     }
     WriteLog(kLogEngineReleased);

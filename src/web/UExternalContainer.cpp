@@ -158,7 +158,17 @@ const char* ReasonText(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 TExternalContainer::TExternalContainer(TFormId form, IWebExternal& external, TLogger log)
-    : m_form(form), m_external(external), m_log(std::move(log)) {
+    : TExternalContainer(
+          form,
+          [&external](TFormId caller, const TBridgeCall& call,
+                      const std::shared_ptr<TBridgeReply>& reply) {
+              const TCallInProgress answering;
+              reply->Result(external.Invoke(call.method, call.args, caller));
+          },
+          std::move(log)) {}
+
+TExternalContainer::TExternalContainer(TFormId form, TCallHandler onCall, TLogger log)
+    : m_form(form), m_onCall(std::move(onCall)), m_log(std::move(log)) {
     ++LiveContainers();
     m_view = NewView();
     m_cancellable = g_cancellable_new();
@@ -264,15 +274,15 @@ void TExternalContainer::RunScript(const std::string& script, TScriptDone done,
         value);
 }
 
-std::string TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call) {
+void TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call,
+                                  std::shared_ptr<TBridgeReply> reply) {
     TExternalContainer* self = FromView(view);
-    if (!self) {
+    if (!self || !self->m_onCall) {
         throw Exception("This page has no client");
     }
-    // The container may be gone when Invoke returns (a call can close its own window).
-    IWebExternal& external = self->m_external;
-    const TCallInProgress answering;
-    return external.Invoke(call.method, call.args, self->m_form);
+    // The container may be gone when the handler returns (a call can close its own window).
+    const TCallHandler onCall = self->m_onCall;
+    onCall(self->m_form, call, reply);
 }
 
 gboolean TExternalContainer::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -330,6 +340,9 @@ void TExternalContainer::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent even
         if (event == WEBKIT_LOAD_COMMITTED) {
             const char* uri = webkit_web_view_get_uri(view);
             container->m_documentUri = uri ? uri : "";
+            if (container->m_onDocument) {
+                container->m_onDocument(container->m_documentUri);
+            }
         } else if (event == WEBKIT_LOAD_FINISHED && container->m_onLoaded) {
             container->m_onLoaded();
         }
@@ -344,9 +357,12 @@ void TExternalContainer::OnWebProcessTerminated(WebKitWebView* view,
     auto* container = static_cast<TExternalContainer*>(self);
     container->m_documentUri.clear();
     container->Log(std::string("The page's web process ") + ReasonText(reason));
+    if (container->m_onDocument) {
+        container->m_onDocument(std::string());
+    }
     // A page on screen comes back now; a hidden one when its window next shows.
     container->m_needsReload = true;
-    if (gtk_widget_is_visible(GTK_WIDGET(view))) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(view))) {
         container->ReloadAfterCrash();
     }
 }
