@@ -1,7 +1,5 @@
 #include "UExternalContainer.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -62,15 +60,10 @@ WebKitUserContentManager* NewContentManager() {
     return manager;
 }
 
-// The engine's context, made with the first view after a release. The views keep it alive too;
-// once they are gone, dropping this reference ends its web and network processes.
-WebKitWebContext*& EngineContext() {
-    static WebKitWebContext* context = nullptr;
-    return context;
-}
-
+// The engine's context, made with the first view. The page host process is the engine's only
+// holder: it ends with the process when the program releases the engine.
 WebKitWebContext* Context() {
-    WebKitWebContext*& context = EngineContext();
+    static WebKitWebContext* context = nullptr;
     if (!context) {
         // Nothing the pages hold needs to outlive the engine: no disk storage, no page cache.
         context = webkit_web_context_new_ephemeral();
@@ -78,25 +71,6 @@ WebKitWebContext* Context() {
     }
     return context;
 }
-
-// Containers alive now; the engine is released only when none is.
-int& LiveContainers() {
-    static int containers = 0;
-    return containers;
-}
-
-// Page calls being answered now; the engine is not released under one.
-int& CallsInProgress() {
-    static int calls = 0;
-    return calls;
-}
-
-struct TCallInProgress {
-    TCallInProgress() { ++CallsInProgress(); }
-    ~TCallInProgress() { --CallsInProgress(); }
-    TCallInProgress(const TCallInProgress&) = delete;
-    TCallInProgress& operator=(const TCallInProgress&) = delete;
-};
 
 // What a window shows when its page file is missing: no script, so the client's calls into it
 // find no document and do nothing.
@@ -162,14 +136,12 @@ TExternalContainer::TExternalContainer(TFormId form, IWebExternal& external, TLo
           form,
           [&external](TFormId caller, const TBridgeCall& call,
                       const std::shared_ptr<TBridgeReply>& reply) {
-              const TCallInProgress answering;
               reply->Result(external.Invoke(call.method, call.args, caller));
           },
           std::move(log)) {}
 
 TExternalContainer::TExternalContainer(TFormId form, TCallHandler onCall, TLogger log)
     : m_form(form), m_onCall(std::move(onCall)), m_log(std::move(log)) {
-    ++LiveContainers();
     m_view = NewView();
     m_cancellable = g_cancellable_new();
     g_object_set_data(G_OBJECT(m_view), kContainerKey, this);
@@ -183,7 +155,6 @@ TExternalContainer::~TExternalContainer() {
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_object_set_data(G_OBJECT(m_view), kContainerKey, nullptr);
     g_object_unref(m_view);
-    --LiveContainers();
 }
 
 TExternalContainer::TLogger TExternalContainer::DefaultLogger() {
@@ -225,27 +196,6 @@ void TExternalContainer::Reload() {
     if (!m_pageFile.empty()) {
         LoadPage(m_pageFile);
     }
-}
-
-bool TExternalContainer::CallInProgress() {
-    return CallsInProgress() > 0;
-}
-
-bool TExternalContainer::ReleaseEngine() {
-    if (LiveContainers() > 0 || CallInProgress()) {
-        return false;
-    }
-    // A view may outlive its container for a moment (a script run still holds it); the next
-    // view must not join it in the old engine.
-    LiveViews().clear();
-    WebKitWebContext*& context = EngineContext();
-    if (context) {
-        g_object_unref(context);
-        context = nullptr;
-    }
-    // Hand the pages' freed memory back to the system.
-    malloc_trim(0);
-    return true;
 }
 
 bool TExternalContainer::HasDocument() const {

@@ -63,17 +63,11 @@ public:
     void RunScript(const std::string& script, TScriptDone done,
                    TScriptValue value = TScriptValue::Discard) override;
 
-    // Whether a page call is being answered now (a box may be up inside it).
-    static bool CallInProgress();
     // What the container tells of its page besides loads: a document committed (its address,
     // empty when the page's web process ended).
     void SetDocumentHandler(std::function<void(const std::string& uri)> handler) {
         m_onDocument = std::move(handler);
     }
-    // Once every container is gone, drops the engine, so that its web and network processes
-    // end; the next container starts it again. False (nothing done) while a container lives or
-    // a page call is being answered.
-    static bool ReleaseEngine();
 
     // The container whose view this is, or nullptr.
     static TExternalContainer* FromView(WebKitWebView* view);
