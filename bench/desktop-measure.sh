@@ -238,6 +238,7 @@ sleep 12
 echo "four default WebKitGTK views, PSS after 10 s idle:"
 views_kb=$(tree_pss "$views")
 echo "  total: $((views_kb / 1024)) MB"
-echo "program / default views: $((nuvik_kb * 100 / views_kb)) % (budget: at most 50 %)"
+echo "program after start-up / default views: $((nuvik_kb * 100 / views_kb)) %"
+echo "program with the client window shown and 100 messages / default views: $((shown_kb * 100 / views_kb)) % (budget: at most 50 %)"
 kill "$views" 2>/dev/null
 wait 2>/dev/null
