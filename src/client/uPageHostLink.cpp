@@ -88,7 +88,8 @@ bool TRemotePage::HostGone() const {
 }
 
 bool TRemotePage::HasDocument() const {
-    return !HostGone() && !m_documentUri.empty() && m_documentUri != kBlankUri;
+    return !HostGone() && m_documentLoaded && !m_documentUri.empty() &&
+           m_documentUri != kBlankUri;
 }
 
 void TRemotePage::LoadPage(const std::filesystem::path& file) {
@@ -226,15 +227,18 @@ void TPageHostLink::Handle(const TWireMessage& message) {
             case TWireKind::Committed:
                 RequireFields(message, 2);
                 page->m_documentUri = message.Fields[1];
+                page->m_documentLoaded = false;
                 page->m_needsReload = false;
                 break;
             case TWireKind::Finished:
+                page->m_documentLoaded = true;
                 if (page->m_onLoaded) {
                     page->m_onLoaded();
                 }
                 break;
             case TWireKind::Terminated:
                 page->m_documentUri.clear();
+                page->m_documentLoaded = false;
                 page->m_needsReload = true;
                 break;
             case TWireKind::Link:

@@ -39,7 +39,8 @@ public:
     TRemotePage& operator=(const TRemotePage&) = delete;
 
     TFormId Form() const { return m_form; }
-    // Whether the page's document is there to run script in.
+    // Whether the page's document is there to run script in: committed and loaded. Scripts meant
+    // for a page still loading would find its functions missing; its load's end brings the state.
     bool HasDocument() const;
     // Whether the page must be loaded again before it shows anything: its web process ended.
     bool NeedsReload() const { return m_needsReload || HostGone(); }
@@ -67,6 +68,7 @@ private:
     unsigned m_generation;
     std::filesystem::path m_pageFile;
     std::string m_documentUri;
+    bool m_documentLoaded = false;
     bool m_needsReload = false;
     std::function<void(const std::string&)> m_onLink;
     std::function<void()> m_onShowList;

@@ -126,6 +126,7 @@ protected:
         auto page = link.Open(TFormId::frmClient, 4242, external);
         page->LoadPage("/pages/main.html");
         FromHost(TWireKind::Committed, {"2", "file:///pages/main.html"});
+        FromHost(TWireKind::Finished, {"2"});
         Sent();
         return page;
     }
@@ -158,8 +159,15 @@ TEST_F(PageHostLinkTest, PageIsOpenedLoadedAndRunsScriptsOnlyWithADocument) {
     FromHost(TWireKind::Committed, {"2", "about:blank"});
     EXPECT_FALSE(page->HasDocument());
     FromHost(TWireKind::Committed, {"2", "file:///pages/main.html"});
+    EXPECT_FALSE(page->HasDocument()) << "still loading: its functions may not be there yet";
+    bool loadedWhenTold = false;
+    page->SetLoadFinishedHandler([&] {
+        ++loads;
+        loadedWhenTold = page->HasDocument();
+    });
     FromHost(TWireKind::Finished, {"2"});
     EXPECT_TRUE(page->HasDocument());
+    EXPECT_TRUE(loadedWhenTold);
     EXPECT_EQ(loads, 1);
 
     std::vector<TScriptResult> results;
