@@ -8,6 +8,7 @@
 #include <string>
 
 #include "QuietPlatform.h"
+#include "uWebExternalMain.h"
 
 namespace nuvik {
 namespace {
@@ -57,6 +58,26 @@ void BM_WholeListFill(benchmark::State& state) {
     state.counters["script_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WholeListFill)->Arg(kStoredMessages)->Arg(25000)->Unit(benchmark::kMillisecond);
+
+// The popup's GetMessage, which it calls twice a second while it shows, with a 1 MB newest message.
+void BM_PopupGetMessageLarge(benchmark::State& state) {
+    QuietPlatform quiet;
+    AppPaths paths;
+    paths.ProgramFolder = std::filesystem::temp_directory_path() /
+                          ("nuvik-bench-popup-" + std::to_string(getpid()));
+    TfrmClient client(quiet.For(paths));
+    TJsonMsg large = TypicalMessage(0);
+    large.Contents.assign(1000000, 'x');
+    large.JsonString = R"({"sessionId":"5c7e2a91-3d4b-4f60-8e1a-b2c9d0f47a36","id":"big","type":"MSG01",)"
+                       R"("title":"big","url":"","contents":")" +
+                       large.Contents + "\"}";
+    client.MessageList.AddJsonMsg(large);
+    TWebExternalMain external(client);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(external.GetMessage());
+    }
+}
+BENCHMARK(BM_PopupGetMessageLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nuvik

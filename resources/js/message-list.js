@@ -226,7 +226,8 @@
   }
 
   function updateTools() {
-    var total = rows.length;
+    // Rows still on their way count: the client holds them.
+    var total = listLength();
     var chosen = selection.count();
     $('msgCount').textContent = TEXT.count(total);
     $('emptyNote').hidden = total > 0;

@@ -26,8 +26,9 @@ unsigned TListFeed::Start(TPageCallBatch& batch,
     ++m_fill;
     m_items = std::move(items);
     m_left = m_items.size();
-    batch.Add(m_left > m_firstChunk ? ClearForFillScript(m_left) : std::string(kScriptClearMessage));
-    AddNewest(batch, m_firstChunk);
+    const std::size_t begin = PartBegin(m_firstChunk, kListScreenful);
+    batch.Add(begin > 0 ? ClearForFillScript(m_left) : std::string(kScriptClearMessage));
+    AddFrom(batch, begin);
     return m_fill;
 }
 
@@ -35,7 +36,7 @@ bool TListFeed::NextChunk(TPageCallBatch& batch) {
     if (m_left == 0) {
         return false;
     }
-    AddNewest(batch, m_chunk);
+    AddFrom(batch, PartBegin(m_chunk, 1));
     return true;
 }
 
@@ -45,15 +46,23 @@ void TListFeed::Cancel() {
     m_items.shrink_to_fit();
 }
 
-void TListFeed::AddNewest(TPageCallBatch& batch, std::size_t count) {
-    const std::size_t end = m_left;
-    const std::size_t begin = end - std::min(count, end);
+std::size_t TListFeed::PartBegin(std::size_t most, std::size_t least) const {
+    std::size_t begin = m_left;
     std::size_t bytes = 0;
-    for (std::size_t i = begin; i < end; ++i) {
+    while (begin > 0 && m_left - begin < most && (bytes < kListPartBytes || m_left - begin < least)) {
+        --begin;
+        bytes += m_items[begin]->JsonString.size();
+    }
+    return begin;
+}
+
+void TListFeed::AddFrom(TPageCallBatch& batch, std::size_t begin) {
+    std::size_t bytes = 0;
+    for (std::size_t i = begin; i < m_left; ++i) {
         bytes += m_items[i]->JsonString.size() + kScriptBytesPerCall;
     }
     batch.Reserve(bytes);
-    for (std::size_t i = end; i > begin; --i) {
+    for (std::size_t i = m_left; i > begin; --i) {
         batch.Add(AddMessageScript(m_items[i - 1]->JsonString));
     }
     m_left = begin;

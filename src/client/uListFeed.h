@@ -19,6 +19,10 @@ inline constexpr std::size_t kListFirstChunk = 200;
 // Messages per later chunk: large enough to fill 25,000 in a dozen steps, small enough that the
 // page stays responsive while it takes one.
 inline constexpr std::size_t kListChunk = 2000;
+// Long messages end a part early, once it holds this many bytes of message text: no part grows
+// with the messages' size. The first part still holds a screenful however long they are.
+inline constexpr std::size_t kListPartBytes = 1 << 20;
+inline constexpr std::size_t kListScreenful = 20;
 
 // The page call that starts a fill of expected messages: the page keeps the list's full height
 // while they arrive, so a view scrolled down stays where it is. kScriptClearMessage when the whole
@@ -45,7 +49,11 @@ public:
     unsigned Current() const { return m_fill; }
 
 private:
-    void AddNewest(TPageCallBatch& batch, std::size_t count);
+    // Where the next part starts: at most `most` messages, fewer once they hold kListPartBytes,
+    // but never fewer than least.
+    std::size_t PartBegin(std::size_t most, std::size_t least) const;
+    // The messages from begin up to the oldest not sent yet, newest first.
+    void AddFrom(TPageCallBatch& batch, std::size_t begin);
 
     std::size_t m_firstChunk;
     std::size_t m_chunk;

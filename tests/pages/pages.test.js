@@ -263,6 +263,7 @@ test('a list sent in parts keeps its full height and a scrolled view while the p
   // Before the rows at the view arrived: the full height, nothing drawn there yet.
   assert.deepEqual(heights, Array(3).fill(`${16 + 6000 * rowHeight}px`));
   assert.equal(cards(doc).length, 0);
+  assert.equal(doc.getElementById('msgCount').textContent, '6000건');
   page.run(refreshScript(all.slice(4200)).replace('try { WS_ClearMessage(); } catch (e) {}', ''));
   assert.ok(titles(doc).includes('m5000'), titles(doc).join());
   assert.ok(cards(doc).length <= 20);

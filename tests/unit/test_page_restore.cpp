@@ -3,8 +3,10 @@
 // web engine is released after every window stayed hidden for the grace period.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClientFakes.h"
@@ -247,6 +249,31 @@ TEST_F(ListFill, AHiddenWindowGetsTheRestWhenItShows) {
     Client->FormShow();
     SendChunks();
     EXPECT_EQ(PageList(), Expected());
+}
+
+TEST(ListFeed, LongMessagesEndAPartEarlyButTheFirstStillHoldsAScreenful) {
+    std::vector<std::shared_ptr<const TMessageItem>> items;
+    for (int i = 0; i < 40; ++i) {
+        auto item = std::make_shared<TMessageItem>();
+        item->JsonString = "{\"id\":\"" + std::to_string(i) + "\",\"contents\":\"" +
+                           std::string(kListPartBytes / 8, 'x') + "\"}";
+        items.push_back(item);
+    }
+    const auto newest = items.back();
+    TListFeed feed;
+    std::vector<std::size_t> parts;
+    TPageCallBatch batch;
+    feed.Start(batch, std::move(items));
+    const std::string first = batch.TakeScript();
+    EXPECT_NE(first.find(ClearForFillScript(40)), std::string::npos);  // parts follow
+    EXPECT_NE(first.find(AddMessageScript(newest->JsonString)), std::string::npos);
+    parts.push_back(40 - feed.Left());
+    while (feed.NextChunk(batch)) {
+        parts.push_back(static_cast<std::size_t>(batch.CallCount()));
+        batch.TakeScript();
+    }
+    EXPECT_EQ(parts, (std::vector<std::size_t>{kListScreenful, 8, 8, 4}));
+    EXPECT_EQ(newest.use_count(), 1);  // nothing held once all was sent
 }
 
 class FakeEngine : public IWebEngine {
