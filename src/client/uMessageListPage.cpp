@@ -121,12 +121,16 @@ void TfrmClient::RestartPendingListFill() {
     if (!m_listFeed.Pending()) {
         return;
     }
-    if (m_platform.Window.IsVisible()) {
-        RefreshMessageList();
-    } else {
-        m_listFeed.Cancel();
-        m_listStale = true;
+    try {
+        if (m_platform.Window.IsVisible()) {
+            RefreshMessageList();
+            return;
+        }
+    } catch (const std::exception&) {
+        // The window draws it when it next shows.
     }
+    m_listFeed.Cancel();
+    m_listStale = true;
 }
 
 void TfrmClient::RefreshMessageList() {

@@ -1,6 +1,7 @@
 // The client page created again (released web engine, dead web process, reload) gets the
-// controller's state; the first load alone starts the timers; a hidden list is not rebuilt; the
-// web engine is released after every window stayed hidden for the grace period.
+// controller's state; the first load alone starts the timers; a hidden list is not rebuilt; a long
+// list goes to the page in parts; the web engine is released after every window stayed hidden for
+// the grace period.
 #include <gtest/gtest.h>
 
 #include <memory>
