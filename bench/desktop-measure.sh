@@ -96,24 +96,35 @@ released() { [ "$(grep -cF 'Every window hidden: the pages' "$prog"/logs/*.log)"
 releases() { grep -cF 'Every window hidden: the pages' "$prog"/logs/*.log; }
 window_id() { for w in $(xdotool search --onlyvisible --class Nuvik 2>/dev/null); do
     xprop -id "$w" WM_WINDOW_ROLE | grep -q "\"$1\"" && echo "$w" && return 0; done; return 1; }
-tray_double_click() {
+tray_icon_window() {
     local w
     for w in $(xdotool search --onlyvisible --name '^누리보$' 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -le 64 ] && xdotool mousemove --window "$w" 8 8 click --repeat 2 --delay 80 1 && return 0
+        [ "$WIDTH" -le 64 ] && echo "$w" && return 0
     done
     return 1
+}
+# A search of the window tree can come back empty while another client's windows are being
+# destroyed (the page host ending at a release), so the icon is looked for again for a while.
+tray_double_click() {
+    local w deadline=$(($(now_ms) + 3000))
+    until w=$(tray_icon_window); do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+    xdotool mousemove --window "$w" 8 8 click --repeat 2 --delay 80 1
 }
 # Shows the client window from the tray and prints the milliseconds until it was on screen and
 # until its picture first matched the settled one (sampled as fast as screenshots allow).
 show_client_timed() {
     local shots="$scratch/shots" t0 w i n=0
     rm -rf "$shots"; mkdir -p "$shots"
+    wait_for 3 tray_icon_window >/dev/null
     t0=$(now_ms)
     tray_double_click
     wait_for 5 role_visible frmClient
     local on_screen=$(($(now_ms) - t0))
-    w=$(window_id frmClient)
+    w=$(window_id frmClient) || { echo "not on screen after $on_screen ms"; return; }
     while [ $(($(now_ms) - t0)) -lt 2000 ]; do
         import -window "$w" "$shots/$(($(now_ms) - t0)).png" 2>/dev/null; n=$((n + 1))
     done
@@ -228,6 +239,7 @@ sleep 12
 echo "four default WebKitGTK views, PSS after 10 s idle:"
 views_kb=$(tree_pss "$views")
 echo "  total: $((views_kb / 1024)) MB"
-echo "program / default views: $((nuvik_kb * 100 / views_kb)) % (budget: at most 50 %)"
+echo "program after start-up / default views: $((nuvik_kb * 100 / views_kb)) %"
+echo "program with the client window shown and 100 messages / default views: $((shown_kb * 100 / views_kb)) % (budget: at most 50 %)"
 kill "$views" 2>/dev/null
 wait 2>/dev/null

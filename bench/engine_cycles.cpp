@@ -1,7 +1,7 @@
 // Release and re-creation of the web engine, over and over: the client window's and the popup's
-// pages are created in shown windows, loaded, then dropped with the engine until its processes
-// have ended. Prints the program's own resident memory (RSS) along the way, and the time from
-// creating the pages to both loaded. Run under tests/gui/virtual-session.sh:
+// pages are created in shown windows, loaded, then dropped with the page host process until it
+// and the engine's processes have ended. Prints the program's own resident memory (RSS) along the
+// way, and the time from creating the pages to both loaded. Run under tests/gui/virtual-session.sh:
 //   engine_cycles RESOURCES_FOLDER [CYCLES]
 #include <gtk/gtk.h>
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "uPageHostProcess.h"
 #include "uPageWindow.h"
 
 namespace {
@@ -72,6 +73,7 @@ void SpinUntil(const std::function<bool()>& done, int timeoutMs) {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
+    setenv(nuvik::kPageHostVariable, NUVIK_PAGE_HOST_PROGRAM, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s RESOURCES_FOLDER [CYCLES]\n", argv[0]);
         return 2;
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
         popup.Hide();
         client.ReleaseHost();
         popup.ReleaseHost();
-        if (!nuvik::TExternalContainer::ReleaseEngine()) {
+        if (!nuvik::TPageHostProcess::Instance().Release()) {
             std::fprintf(stderr, "cycle %d: engine not released\n", cycle);
             return 1;
         }

@@ -3,7 +3,7 @@
 # The programs the folder holds are one list: the install rule installs it and the target
 # `nuvik-program-folder` builds it, so a build of that target leaves nothing for the install to miss
 # (scripts/run builds it rather than naming programs itself).
-set(NUVIK_PROGRAM_FOLDER_TARGETS Nuvik)
+set(NUVIK_PROGRAM_FOLDER_TARGETS Nuvik NuvikPages)
 if(TARGET UpdateNuvik)
   list(APPEND NUVIK_PROGRAM_FOLDER_TARGETS UpdateNuvik)
 endif()

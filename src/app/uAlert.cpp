@@ -47,6 +47,11 @@ void TfrmAlert::Create() {
                 m_callbacks.ShowClient();
             }
         };
+        callbacks.OnActivateAhead = [this] {
+            if (m_callbacks.PrepareClient) {
+                m_callbacks.PrepareClient();
+            }
+        };
         callbacks.OnCommand = [this](TrayCommand command) { OnTrayCommand(command); };
         callbacks.OnTrayHost = [this](bool present) {
             if (m_callbacks.OnTrayHost) {

@@ -23,6 +23,7 @@ inline constexpr std::chrono::milliseconds kAlertTimerInterval{2000};
 
 struct TAlertCallbacks {
     std::function<void()> ShowClient;            // AlertTimer's end, and the tray's activation
+    std::function<void()> PrepareClient;         // the tray's activation may follow soon
     std::function<void(TrayCommand)> OnCommand;  // sign-in, sign-out, exit (About stays here)
     std::function<void(bool present)> OnTrayHost;
 };

@@ -1,10 +1,13 @@
 #include "uPageWindow.h"
 
+#include <gtk/gtkx.h>
+
 #include <exception>
 
 #include "uBrowserGio.h"
 #include "uErrors.h"
 #include "uLog.h"
+#include "uPageHostProcess.h"
 
 namespace nuvik {
 
@@ -64,8 +67,24 @@ TPageWindow::~TPageWindow() {
     g_object_unref(m_window);
 }
 
-TExternalContainer& TPageWindow::CreateHost() {
-    m_host = std::make_unique<TExternalContainer>(m_form, m_external);
+TRemotePage* TPageWindow::CreateHost() {
+    m_socket = gtk_socket_new();
+    // A page host that ends leaves the socket in place for the next one.
+    g_signal_connect(m_socket, "plug-removed", G_CALLBACK(+[](GtkSocket*, gpointer) -> gboolean {
+                         return TRUE;
+                     }),
+                     nullptr);
+    gtk_box_pack_end(m_content, m_socket, TRUE, TRUE, 0);
+    gtk_widget_show(m_socket);
+    gtk_widget_realize(m_socket);
+    try {
+        m_host = TPageHostProcess::Instance().Open(
+            m_form, gtk_socket_get_id(GTK_SOCKET(m_socket)), m_external);
+    } catch (const std::exception& e) {
+        WriteLog(ErrorMessage(e));
+        DropSocket();
+        return nullptr;
+    }
     m_host->SetLinkHandler([](const std::string& uri) {
         try {
             OpenInBrowser(uri);
@@ -81,22 +100,22 @@ TExternalContainer& TPageWindow::CreateHost() {
     if (m_onShowList) {
         m_host->SetShowListHandler([this] { m_onShowList(); });
     }
-    gtk_box_pack_end(m_content, m_host->Widget(), TRUE, TRUE, 0);
-    gtk_widget_show(m_host->Widget());
     Notify([](IPageWindowObserver& observer) { observer.PageCreated(); });
-    return *m_host;
+    return m_host.get();
 }
 
-TExternalContainer& TPageWindow::EnsureHost() {
+TRemotePage* TPageWindow::EnsureHost() {
+    if (m_host && m_host->HostGone()) {
+        ReleaseHost();
+    }
     if (!m_host) {
-        CreateHost();
-        if (!m_pageFile.empty()) {
+        if (CreateHost() && !m_pageFile.empty()) {
             m_host->LoadPage(m_pageFile);
         }
     } else if (m_host->NeedsReload()) {
         m_host->Reload();
     }
-    return *m_host;
+    return m_host.get();
 }
 
 void TPageWindow::SetShowListHandler(std::function<void()> handler) {
@@ -109,18 +128,24 @@ void TPageWindow::SetShowListHandler(std::function<void()> handler) {
 
 void TPageWindow::LoadPage(const std::filesystem::path& file) {
     m_pageFile = file;
-    if (!m_host) {
-        CreateHost();
+    if (m_host && m_host->HostGone()) {
+        ReleaseHost();
     }
-    m_host->LoadPage(file);
+    if (m_host || CreateHost()) {
+        m_host->LoadPage(file);
+    }
 }
 
 void TPageWindow::ReleaseHost() {
-    if (!m_host) {
-        return;
-    }
-    gtk_container_remove(GTK_CONTAINER(m_content), m_host->Widget());
     m_host.reset();
+    DropSocket();
+}
+
+void TPageWindow::DropSocket() {
+    if (m_socket) {
+        gtk_widget_destroy(m_socket);
+        m_socket = nullptr;
+    }
 }
 
 gboolean TPageWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {

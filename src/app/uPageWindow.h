@@ -1,7 +1,7 @@
-// A borderless top-level window whose whole area is one page host. The four windows of the
-// program are built on it; each adds its own showing and hiding rules. The host (the web view and
-// its page) exists only while it is needed: it is created when the window shows (or its page is
-// loaded) and dropped when the web engine is released.
+// A borderless top-level window whose whole area is one page. The four windows of the program are
+// built on it; each adds its own showing and hiding rules. The page lives in the page host process
+// and is drawn into the window's socket; it exists only while it is needed: it is created when the
+// window shows (or its page is loaded) and dropped when the web engine is released.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "UExternalContainer.h"
+#include "uForms.h"
+#include "uPageHostLink.h"
+#include "uWebExternal.h"
 
 namespace nuvik {
 
@@ -44,8 +46,8 @@ public:
     static void SetObserver(IPageWindowObserver* observer);
 
     GtkWindow* Window() const { return m_window; }
-    // The page host, nullptr while there is none.
-    TExternalContainer* Host() const { return m_host.get(); }
+    // The page, nullptr while there is none.
+    TRemotePage* Host() const { return m_host.get(); }
     // The box that holds the page; a window may put a native bar above it.
     GtkBox* Content() const { return m_content; }
 
@@ -53,14 +55,15 @@ public:
     void SetPage(const std::filesystem::path& file) { m_pageFile = file; }
     // Loads file now (creating the host if needed) and keeps it as the window's page.
     void LoadPage(const std::filesystem::path& file);
-    // Creates the host with the window's page unless it exists; a page whose web process ended
-    // while hidden is loaded again.
-    TExternalContainer& EnsureHost();
+    // Creates the page unless it exists; a page whose web process (or page host) ended while
+    // hidden is loaded again. nullptr when the page host cannot start (logged; tried again at
+    // the next call).
+    TRemotePage* EnsureHost();
     // Drops the host and its page; the next showing creates them again.
     void ReleaseHost();
     // Runs after every completed load of the window's page, whichever host loaded it.
     void SetLoadFinishedHandler(std::function<void()> handler) { m_onLoaded = std::move(handler); }
-    // Runs when the page follows the list address (see TExternalContainer), whichever host.
+    // Runs when the page follows the list address, whichever host.
     void SetShowListHandler(std::function<void()> handler);
 
     bool IsVisible() const;
@@ -77,13 +80,15 @@ private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
     static void OnShow(GtkWidget*, gpointer self);
     static void OnHide(GtkWidget*, gpointer self);
-    TExternalContainer& CreateHost();
+    TRemotePage* CreateHost();
+    void DropSocket();
 
     TFormId m_form;
     IWebExternal& m_external;
     GtkWindow* m_window = nullptr;  // owned: destroyed with this object
     GtkBox* m_content = nullptr;
-    std::unique_ptr<TExternalContainer> m_host;
+    std::unique_ptr<TRemotePage> m_host;
+    GtkWidget* m_socket = nullptr;  // where the page host draws the page
     std::filesystem::path m_pageFile;
     std::function<void()> m_onClose;
     std::function<void()> m_onLoaded;

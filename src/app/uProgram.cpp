@@ -6,6 +6,7 @@
 #include "uErrors.h"
 #include "uLog.h"
 #include "uLoginSession.h"
+#include "uPageHostProcess.h"
 
 namespace nuvik {
 
@@ -39,7 +40,7 @@ TProgram::TProgram(GApplication* application)
       m_quit(application),
       m_receiver(m_dispatcher),
       frmAlert(m_external, m_timers, m_paths,
-               TAlertCallbacks{[this] { ShowClient(); },
+               TAlertCallbacks{[this] { ShowClient(); }, [this] { PrepareClient(); },
                                [this](TrayCommand command) { OnTrayCommand(command); },
                                [this](bool present) { OnTrayHost(present); }}),
       frmMain(m_external, m_dialogs, m_paths),
@@ -118,6 +119,15 @@ void TProgram::Create() {
 void TProgram::ShowClient() {
     if (frmClient) {
         m_clientWindow.Show();
+    }
+}
+
+void TProgram::PrepareClient() {
+    // The first press of a double click on the tray icon: the page (and, when released, the web
+    // engine) starts now, while the second press is still to come. Released again after the
+    // grace period if the window does not show.
+    if (frmClient && !m_clientWindow.IsVisible()) {
+        m_clientWindow.LoadPage();
     }
 }
 
@@ -214,14 +224,15 @@ bool TProgram::AnyWindowVisible() const {
 }
 
 bool TProgram::Release() {
-    if (TExternalContainer::CallInProgress()) {
+    TPageHostProcess& pages = TPageHostProcess::Instance();
+    if (pages.CallInProgress()) {
         return false;
     }
     frmAlert.ReleasePage();
     frmMain.ReleasePage();
     m_clientWindow.ReleasePage();
     frmMSG01.ReleasePage();
-    if (!TExternalContainer::ReleaseEngine()) {
+    if (!pages.Release()) {
         return false;
     }
     WriteLog(kLogEngineReleased);

@@ -65,6 +65,7 @@ private:
     void OnTrayCommand(TrayCommand command);
     void OnTrayHost(bool present);
     void ShowClient();
+    void PrepareClient();
     void ShowErrorBox(const std::string& text);
     GtkWindow* DialogParent() const;
 

@@ -1,7 +1,5 @@
 #include "UExternalContainer.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -62,15 +60,10 @@ WebKitUserContentManager* NewContentManager() {
     return manager;
 }
 
-// The engine's context, made with the first view after a release. The views keep it alive too;
-// once they are gone, dropping this reference ends its web and network processes.
-WebKitWebContext*& EngineContext() {
-    static WebKitWebContext* context = nullptr;
-    return context;
-}
-
+// The engine's context, made with the first view. The page host process is the engine's only
+// holder: it ends with the process when the program releases the engine.
 WebKitWebContext* Context() {
-    WebKitWebContext*& context = EngineContext();
+    static WebKitWebContext* context = nullptr;
     if (!context) {
         // Nothing the pages hold needs to outlive the engine: no disk storage, no page cache.
         context = webkit_web_context_new_ephemeral();
@@ -78,25 +71,6 @@ WebKitWebContext* Context() {
     }
     return context;
 }
-
-// Containers alive now; the engine is released only when none is.
-int& LiveContainers() {
-    static int containers = 0;
-    return containers;
-}
-
-// Page calls being answered now; the engine is not released under one.
-int& CallsInProgress() {
-    static int calls = 0;
-    return calls;
-}
-
-struct TCallInProgress {
-    TCallInProgress() { ++CallsInProgress(); }
-    ~TCallInProgress() { --CallsInProgress(); }
-    TCallInProgress(const TCallInProgress&) = delete;
-    TCallInProgress& operator=(const TCallInProgress&) = delete;
-};
 
 // What a window shows when its page file is missing: no script, so the client's calls into it
 // find no document and do nothing.
@@ -158,8 +132,16 @@ const char* ReasonText(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 TExternalContainer::TExternalContainer(TFormId form, IWebExternal& external, TLogger log)
-    : m_form(form), m_external(external), m_log(std::move(log)) {
-    ++LiveContainers();
+    : TExternalContainer(
+          form,
+          [&external](TFormId caller, const TBridgeCall& call,
+                      const std::shared_ptr<TBridgeReply>& reply) {
+              reply->Result(external.Invoke(call.method, call.args, caller));
+          },
+          std::move(log)) {}
+
+TExternalContainer::TExternalContainer(TFormId form, TCallHandler onCall, TLogger log)
+    : m_form(form), m_onCall(std::move(onCall)), m_log(std::move(log)) {
     m_view = NewView();
     m_cancellable = g_cancellable_new();
     g_object_set_data(G_OBJECT(m_view), kContainerKey, this);
@@ -173,7 +155,6 @@ TExternalContainer::~TExternalContainer() {
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_object_set_data(G_OBJECT(m_view), kContainerKey, nullptr);
     g_object_unref(m_view);
-    --LiveContainers();
 }
 
 TExternalContainer::TLogger TExternalContainer::DefaultLogger() {
@@ -217,27 +198,6 @@ void TExternalContainer::Reload() {
     }
 }
 
-bool TExternalContainer::CallInProgress() {
-    return CallsInProgress() > 0;
-}
-
-bool TExternalContainer::ReleaseEngine() {
-    if (LiveContainers() > 0 || CallInProgress()) {
-        return false;
-    }
-    // A view may outlive its container for a moment (a script run still holds it); the next
-    // view must not join it in the old engine.
-    LiveViews().clear();
-    WebKitWebContext*& context = EngineContext();
-    if (context) {
-        g_object_unref(context);
-        context = nullptr;
-    }
-    // Hand the pages' freed memory back to the system.
-    malloc_trim(0);
-    return true;
-}
-
 bool TExternalContainer::HasDocument() const {
     return !m_documentUri.empty() && m_documentUri != "about:blank";
 }
@@ -264,15 +224,15 @@ void TExternalContainer::RunScript(const std::string& script, TScriptDone done,
         value);
 }
 
-std::string TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call) {
+void TExternalContainer::Dispatch(WebKitWebView* view, const TBridgeCall& call,
+                                  std::shared_ptr<TBridgeReply> reply) {
     TExternalContainer* self = FromView(view);
-    if (!self) {
+    if (!self || !self->m_onCall) {
         throw Exception("This page has no client");
     }
-    // The container may be gone when Invoke returns (a call can close its own window).
-    IWebExternal& external = self->m_external;
-    const TCallInProgress answering;
-    return external.Invoke(call.method, call.args, self->m_form);
+    // The container may be gone when the handler returns (a call can close its own window).
+    const TCallHandler onCall = self->m_onCall;
+    onCall(self->m_form, call, reply);
 }
 
 gboolean TExternalContainer::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -330,6 +290,9 @@ void TExternalContainer::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent even
         if (event == WEBKIT_LOAD_COMMITTED) {
             const char* uri = webkit_web_view_get_uri(view);
             container->m_documentUri = uri ? uri : "";
+            if (container->m_onDocument) {
+                container->m_onDocument(container->m_documentUri);
+            }
         } else if (event == WEBKIT_LOAD_FINISHED && container->m_onLoaded) {
             container->m_onLoaded();
         }
@@ -344,9 +307,12 @@ void TExternalContainer::OnWebProcessTerminated(WebKitWebView* view,
     auto* container = static_cast<TExternalContainer*>(self);
     container->m_documentUri.clear();
     container->Log(std::string("The page's web process ") + ReasonText(reason));
+    if (container->m_onDocument) {
+        container->m_onDocument(std::string());
+    }
     // A page on screen comes back now; a hidden one when its window next shows.
     container->m_needsReload = true;
-    if (gtk_widget_is_visible(GTK_WIDGET(view))) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(view))) {
         container->ReloadAfterCrash();
     }
 }

@@ -8,27 +8,35 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "uBridgeCall.h"
+#include "uBridgeScheme.h"
 #include "uScriptRunner.h"
 #include "uWebExternal.h"
 
 namespace nuvik {
 
-class TExternalContainer {
+class TExternalContainer : public IPageScriptHost {
 public:
+    // Starts a page call from the page of form; answers it through reply, now or later.
+    using TCallHandler = std::function<void(TFormId form, const TBridgeCall& call,
+                                            const std::shared_ptr<TBridgeReply>& reply)>;
     // Gets the http(s) address of a link the page wanted to follow (the page stays where it is).
     using TLinkHandler = std::function<void(const std::string& uri)>;
     // Runs every time the view reports a load as finished (failed loads included).
     using TLoadFinishedHandler = std::function<void()>;
     using TLogger = std::function<void(std::string_view text)>;
 
-    // Creates the window's view; page calls from it reach external with form as the caller.
+    // Creates the window's view; page calls from it reach external with form as the caller, and
+    // are answered before the next event.
     TExternalContainer(TFormId form, IWebExternal& external, TLogger log = DefaultLogger());
-    ~TExternalContainer();
+    // The same, with page calls handed to onCall (which may answer them later).
+    TExternalContainer(TFormId form, TCallHandler onCall, TLogger log = DefaultLogger());
+    ~TExternalContainer() override;
     TExternalContainer(const TExternalContainer&) = delete;
     TExternalContainer& operator=(const TExternalContainer&) = delete;
 
@@ -53,21 +61,21 @@ public:
     // Runs script in the page; done gets Ok, Failed with the page's error message, or NoDocument
     // (reported before this returns; nothing ran). Not called if the container goes first.
     void RunScript(const std::string& script, TScriptDone done,
-                   TScriptValue value = TScriptValue::Discard);
+                   TScriptValue value = TScriptValue::Discard) override;
 
-    // Whether a page call is being answered now (a box may be up inside it).
-    static bool CallInProgress();
-    // Once every container is gone, drops the engine, so that its web and network processes
-    // end; the next container starts it again. False (nothing done) while a container lives or
-    // a page call is being answered.
-    static bool ReleaseEngine();
+    // What the container tells of its page besides loads: a document committed (its address,
+    // empty when the page's web process ended).
+    void SetDocumentHandler(std::function<void(const std::string& uri)> handler) {
+        m_onDocument = std::move(handler);
+    }
 
     // The container whose view this is, or nullptr.
     static TExternalContainer* FromView(WebKitWebView* view);
     static TLogger DefaultLogger();
 
 private:
-    static std::string Dispatch(WebKitWebView* view, const TBridgeCall& call);
+    static void Dispatch(WebKitWebView* view, const TBridgeCall& call,
+                         std::shared_ptr<TBridgeReply> reply);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -82,8 +90,9 @@ private:
     void Log(std::string_view text) const;
 
     TFormId m_form;
-    IWebExternal& m_external;
+    TCallHandler m_onCall;
     TLogger m_log;
+    std::function<void(const std::string&)> m_onDocument;
     TLinkHandler m_onLink;
     std::function<void()> m_onShowList;
     TLoadFinishedHandler m_onLoaded;

@@ -98,20 +98,22 @@ TBridgeCall DecodeRequest(WebKitURISchemeRequest* request) {
 }
 
 void HandleRequest(WebKitURISchemeRequest* request, TBridgeDispatcher dispatcher) {
+    auto reply = std::make_shared<TBridgeReply>(request);
     try {
         const TBridgeCall call = DecodeRequest(request);
         WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
         if (!view) {
             throw TBadRequest(kStatusBadRequest, "call from outside a page");
         }
-        Answer(request, kStatusOk, dispatcher(view, call));
+        dispatcher(view, call, reply);
     } catch (const TBadRequest& e) {
         WriteLog(std::string("Page call refused: ") + ErrorMessage(e));
         Answer(request, e.Status(), ErrorMessage(e));
+        reply->Forget();
     } catch (const std::exception& e) {
-        Answer(request, kStatusFailed, ErrorMessage(e));
+        reply->Failure(ErrorMessage(e));
     } catch (...) {
-        Answer(request, kStatusFailed, "Unexpected failure");
+        reply->Failure("Unexpected failure");
     }
 }
 
@@ -120,6 +122,34 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+TBridgeReply::TBridgeReply(WebKitURISchemeRequest* request)
+    : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+TBridgeReply::~TBridgeReply() {
+    Failure("The client did not answer");
+}
+
+void TBridgeReply::Result(const std::string& text) {
+    if (m_request) {
+        Answer(m_request, kStatusOk, text);
+        Forget();
+    }
+}
+
+void TBridgeReply::Failure(const std::string& message) {
+    if (m_request) {
+        Answer(m_request, kStatusFailed, message);
+        Forget();
+    }
+}
+
+void TBridgeReply::Forget() {
+    if (m_request) {
+        g_object_unref(m_request);
+        m_request = nullptr;
+    }
+}
 
 void RegisterBridgeScheme(WebKitWebContext* context, TBridgeDispatcher dispatcher) {
     if (g_object_get_data(G_OBJECT(context), kRegisteredKey)) {

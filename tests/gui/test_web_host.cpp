@@ -420,31 +420,5 @@ TEST(WebEngineTest, MissingPageLoadsABuiltInOneThatCompletesAndRunsNothing) {
     EXPECT_EQ(results[0].outcome, TScriptOutcome::NoDocument);
 }
 
-TEST(WebEngineTest, ReleasedEngineEndsItsProcessesAndStartsAgainWithTheNextPage) {
-    TempFolder folder;
-    std::ofstream(folder.Path() / "page.html")
-        << "<!DOCTYPE html><meta charset=utf-8><body>page</body>";
-    FakeExternal external;
-    std::vector<std::string> log;
-    for (int round = 0; round < 2; ++round) {
-        {
-            TShownHost shown(external, log);
-            EXPECT_FALSE(TExternalContainer::ReleaseEngine());  // a page still lives
-            shown.host.LoadPage(folder.Path() / "page.html");
-            ASSERT_TRUE(SpinUntil([&] {
-                return shown.host.HasDocument() && !webkit_web_view_is_loading(shown.host.View());
-            })) << round;
-            EXPECT_EQ(WebProcesses().size(), 1u);
-            EXPECT_EQ(EvalInPage(shown.host.View(), "external.Action('x')").value,
-                      "Result-Data :: x");
-        }
-        ASSERT_TRUE(TExternalContainer::ReleaseEngine());
-        EXPECT_TRUE(SpinUntil([] {
-            return WebProcesses().empty() && WebProcesses("WebKitNetworkP").empty();
-        })) << round;
-    }
-    EXPECT_TRUE(log.empty());
-}
-
 }  // namespace
 }  // namespace nuvik::test

@@ -128,6 +128,11 @@ void TrayIcon::UseXEmbed() {
                 m_callbacks.OnActivate();
             }
         };
+        callbacks.OnFirstPress = [this] {
+            if (m_callbacks.OnActivateAhead) {
+                m_callbacks.OnActivateAhead();
+            }
+        };
         callbacks.OnEmbeddedChanged = [this](bool embedded) { OnEmbeddedChanged(embedded); };
         m_xembed = std::make_unique<XEmbedTrayIcon>(*m_pictures, m_menu, std::move(callbacks));
         m_xembed->SetOnline(m_online);

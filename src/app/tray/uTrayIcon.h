@@ -33,6 +33,8 @@ struct TTrayIconOptions {
 
 struct TTrayIconCallbacks {
     std::function<void()> OnActivate;              // show the client window
+    // The icon was pressed in a way that may end in OnActivate (where the tray tells early).
+    std::function<void()> OnActivateAhead;
     std::function<void(TrayCommand)> OnCommand;    // a menu command
     std::function<void(bool present)> OnTrayHost;  // a tray host went missing or came back
 };

@@ -57,6 +57,10 @@ bool XEmbedTrayIcon::IsEmbedded() const {
 
 gboolean XEmbedTrayIcon::OnButtonPress(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
     auto* icon = static_cast<XEmbedTrayIcon*>(self);
+    if (event->type == GDK_BUTTON_PRESS && event->button == kLeftButton &&
+        icon->m_callbacks.OnFirstPress) {
+        RunGuarded("Tray icon handler", icon->m_callbacks.OnFirstPress);
+    }
     if (event->type == GDK_2BUTTON_PRESS && event->button == kLeftButton) {
         if (icon->m_callbacks.OnActivate) {
             RunGuarded("Tray icon handler", icon->m_callbacks.OnActivate);

@@ -13,6 +13,7 @@ namespace nuvik {
 
 struct TXEmbedCallbacks {
     std::function<void()> OnActivate;  // left double click
+    std::function<void()> OnFirstPress;  // a left press, which a double click may follow
     std::function<void(bool embedded)> OnEmbeddedChanged;
 };
 

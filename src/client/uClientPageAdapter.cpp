@@ -16,12 +16,12 @@ int FailedCallsOf(const TScriptResult& result) {
 
 }  // namespace
 
-TClientPageAdapter::TClientPageAdapter(std::function<TExternalContainer*()> host)
+TClientPageAdapter::TClientPageAdapter(std::function<IPageScriptHost*()> host)
     : m_host(std::move(host)) {}
 
 void TClientPageAdapter::RunScript(const std::string& script,
                                    std::function<void(ScriptOutcome)> done) {
-    TExternalContainer* host = m_host ? m_host() : nullptr;
+    IPageScriptHost* host = m_host ? m_host() : nullptr;
     if (!host) {
         if (done) {
             done(ScriptOutcome::NoDocument());
