@@ -20,6 +20,8 @@ namespace {
 constexpr int kChildFd = 3;
 // A page host that has not ended this long after its link was closed is stopped by force.
 constexpr guint kStopGraceSeconds = 5;
+// A page host that leaves this much unread is hung: it is stopped rather than fed on.
+constexpr std::size_t kMaxUnreadBytes = 256u * 1024 * 1024;
 
 // Page hosts started and not yet reaped.
 std::set<GPid>& LiveHosts() {
@@ -51,9 +53,14 @@ TPageHostProcess& TPageHostProcess::Instance() {
 TPageHostProcess::TPageHostProcess()
     : m_link(
           [this](std::string frame) {
-              if (m_channel) {
-                  m_channel->Send(std::move(frame));
+              if (!m_channel) {
+                  return;
               }
+              if (m_channel->Queued() + frame.size() > kMaxUnreadBytes) {
+                  Ended("does not read what it is sent: stopped");
+                  return;
+              }
+              m_channel->Send(std::move(frame));
           },
           [](std::string_view text) { WriteLog(text); }) {}
 

@@ -1,5 +1,7 @@
 #include "uProgram.h"
 
+#include <malloc.h>
+
 #include <exception>
 
 #include "uBrowserGio.h"
@@ -235,6 +237,8 @@ bool TProgram::Release() {
     if (!pages.Release()) {
         return false;
     }
+    // What the pages' scripts took (a list of every stored message, say) goes back to the system.
+    malloc_trim(0);
     WriteLog(kLogEngineReleased);
     return true;
 }

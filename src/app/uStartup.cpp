@@ -28,6 +28,8 @@ constexpr const char* kProgramName = "Nuvik";
 constexpr const char* kQuitAction = "quit";
 // X11 first: placing windows at a corner and keeping them above others needs it.
 constexpr const char* kAllowedBackends = "x11,*";
+constexpr const char* kGlVariable = "GDK_GL";
+constexpr const char* kGlDisabled = "disable";
 
 struct TShell {
     GtkApplication* App = nullptr;
@@ -141,6 +143,10 @@ bool ClaimWithoutBus(TInstanceLock& lock, int& argc, char**& argv) {
 
 int RunNuvik(int argc, char** argv) {
     gdk_set_allowed_backends(kAllowedBackends);
+    // Nothing here draws with OpenGL (the pages draw without it too), and GTK's look for it at
+    // start-up loads the whole GL driver stack: tens of megabytes held for as long as the program
+    // sits in the tray. A value the user set is left alone; the page host inherits it.
+    g_setenv(kGlVariable, kGlDisabled, FALSE);
     g_set_prgname(kProgramName);
 
     TShell shell;

@@ -9,25 +9,40 @@ namespace nuvik {
 
 namespace {
 
-constexpr std::string_view kYes = "1";
-constexpr std::string_view kNo = "0";
 constexpr std::string_view kBlankUri = "about:blank";
 constexpr std::string_view kTextNoPage = "This page has no client";
+constexpr std::size_t kNumberTextCapacity = 32;
+constexpr auto kLastForm = static_cast<std::uint64_t>(TFormId::frmMSG01);
+
+}  // namespace
+
+// ---- the fields ----
 
 std::string FormField(TFormId form) {
     return std::to_string(static_cast<int>(form));
 }
 
-std::optional<double> NumberField(std::string_view field) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
-        return std::nullopt;
+TFormId FormOfField(std::string_view field) {
+    const std::uint64_t form = WireNumber(field);
+    if (form > kLastForm) {
+        throw EWireError("page host message for an unknown window");
     }
-    return value;
+    return static_cast<TFormId>(form);
 }
 
-TScriptOutcome OutcomeField(std::string_view field) {
+std::string_view OutcomeField(TScriptOutcome outcome) {
+    switch (outcome) {
+        case TScriptOutcome::Ok:
+            return "0";
+        case TScriptOutcome::Failed:
+            return "1";
+        case TScriptOutcome::NoDocument:
+            return "2";
+    }
+    return "1";
+}
+
+TScriptOutcome OutcomeOfField(std::string_view field) {
     switch (WireNumber(field)) {
         case 0:
             return TScriptOutcome::Ok;
@@ -40,13 +55,23 @@ TScriptOutcome OutcomeField(std::string_view field) {
     }
 }
 
-void Require(const TWireMessage& message, std::size_t fields) {
-    if (message.Fields.size() < fields) {
-        throw EWireError("page host message with too few fields");
+std::string NumberField(const std::optional<double>& number) {
+    if (!number) {
+        return {};
     }
+    char text[kNumberTextCapacity];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *number);
+    return error == std::errc() ? std::string(text, end) : std::string();
 }
 
-}  // namespace
+std::optional<double> NumberOfField(std::string_view field) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 // ---- a page ----
 
@@ -90,7 +115,7 @@ void TRemotePage::RunScript(const std::string& script, TScriptDone done, TScript
     const std::uint64_t id = m_link.m_nextScript++;
     m_link.m_scripts.emplace(id, TPageHostLink::TPendingScript{m_form, std::move(done)});
     m_link.Send(TWireKind::Script, {FormField(m_form), std::to_string(id),
-                                    value == TScriptValue::Keep ? kYes : kNo, script});
+                                    value == TScriptValue::Keep ? kWireYes : kWireNo, script});
 }
 
 // ---- the link ----
@@ -176,7 +201,7 @@ bool TPageHostLink::Received(std::string_view bytes) {
 }
 
 TRemotePage* TPageHostLink::PageOf(std::string_view formField) const {
-    const auto it = m_pages.find(static_cast<int>(WireNumber(formField)));
+    const auto it = m_pages.find(static_cast<int>(FormOfField(formField)));
     return it == m_pages.end() ? nullptr : it->second;
 }
 
@@ -191,7 +216,7 @@ void TPageHostLink::Handle(const TWireMessage& message) {
         default:
             break;
     }
-    Require(message, 1);
+    RequireFields(message, 1);
     TRemotePage* page = PageOf(message.Fields[0]);
     if (!page) {
         return;  // a page closed here before the host heard of it
@@ -199,7 +224,7 @@ void TPageHostLink::Handle(const TWireMessage& message) {
     try {
         switch (message.Kind) {
             case TWireKind::Committed:
-                Require(message, 2);
+                RequireFields(message, 2);
                 page->m_documentUri = message.Fields[1];
                 page->m_needsReload = false;
                 break;
@@ -213,7 +238,7 @@ void TPageHostLink::Handle(const TWireMessage& message) {
                 page->m_needsReload = true;
                 break;
             case TWireKind::Link:
-                Require(message, 2);
+                RequireFields(message, 2);
                 if (page->m_onLink) {
                     page->m_onLink(message.Fields[1]);
                 }
@@ -234,7 +259,7 @@ void TPageHostLink::Handle(const TWireMessage& message) {
 }
 
 void TPageHostLink::HandleCall(const TWireMessage& message) {
-    Require(message, 3);
+    RequireFields(message, 3);
     const std::string id = message.Fields[0];
     TRemotePage* page = PageOf(message.Fields[1]);
     const unsigned generation = m_generation;
@@ -264,20 +289,20 @@ void TPageHostLink::HandleCall(const TWireMessage& message) {
     }
     // A host that ended meanwhile waits for nothing; a new one never asked.
     if (generation == m_generation) {
-        Send(TWireKind::Answer, {id, ok ? kYes : kNo, answer});
+        Send(TWireKind::Answer, {id, ok ? kWireYes : kWireNo, answer});
     }
 }
 
 void TPageHostLink::HandleScriptDone(const TWireMessage& message) {
-    Require(message, 4);
+    RequireFields(message, 4);
     const auto it = m_scripts.find(WireNumber(message.Fields[0]));
     if (it == m_scripts.end()) {
         return;  // its page was closed meanwhile
     }
     TScriptResult result;
-    result.outcome = OutcomeField(message.Fields[1]);
+    result.outcome = OutcomeOfField(message.Fields[1]);
     result.message = message.Fields[2];
-    result.number = NumberField(message.Fields[3]);
+    result.number = NumberOfField(message.Fields[3]);
     TScriptDone done = std::move(it->second.Done);
     m_scripts.erase(it);
     if (!done) {

@@ -19,6 +19,16 @@
 
 namespace nuvik {
 
+// The fields both ends of the link write and read the same way.
+inline constexpr std::string_view kWireYes = "1";
+inline constexpr std::string_view kWireNo = "0";
+std::string FormField(TFormId form);
+TFormId FormOfField(std::string_view field);  // EWireError for no window of the program
+std::string_view OutcomeField(TScriptOutcome outcome);
+TScriptOutcome OutcomeOfField(std::string_view field);  // EWireError for an unknown outcome
+std::string NumberField(const std::optional<double>& number);  // "" for none
+std::optional<double> NumberOfField(std::string_view field);
+
 class TPageHostLink;
 
 // One window's page in the page host process. Dropping it closes the page there.

@@ -115,6 +115,12 @@ std::optional<TWireMessage> TWireReader::Next() {
     return message;
 }
 
+void RequireFields(const TWireMessage& message, std::size_t count) {
+    if (message.Fields.size() < count) {
+        throw EWireError("page host message with too few fields");
+    }
+}
+
 std::uint64_t WireNumber(std::string_view field) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);

@@ -65,5 +65,7 @@ private:
 
 // A whole number field (ids, forms, window ids); EWireError for anything else.
 std::uint64_t WireNumber(std::string_view field);
+// EWireError unless message has at least count fields.
+void RequireFields(const TWireMessage& message, std::size_t count);
 
 }  // namespace nuvik

@@ -2,60 +2,19 @@
 
 #include <gtk/gtkx.h>
 
-#include <charconv>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include "uErrors.h"
 #include "uLog.h"
+#include "uPageHostLink.h"
 
 namespace nuvik {
 
 namespace {
 
-constexpr std::string_view kYes = "1";
-constexpr std::size_t kNumberTextCapacity = 32;
 constexpr int kLastForm = static_cast<int>(TFormId::frmMSG01);
-
-TFormId FormOf(std::string_view field) {
-    const std::uint64_t form = WireNumber(field);
-    if (form > static_cast<std::uint64_t>(kLastForm)) {
-        throw EWireError("page host message for an unknown window");
-    }
-    return static_cast<TFormId>(form);
-}
-
-std::string FormField(TFormId form) {
-    return std::to_string(static_cast<int>(form));
-}
-
-std::string_view OutcomeField(TScriptOutcome outcome) {
-    switch (outcome) {
-        case TScriptOutcome::Ok:
-            return "0";
-        case TScriptOutcome::Failed:
-            return "1";
-        case TScriptOutcome::NoDocument:
-            return "2";
-    }
-    return "1";
-}
-
-std::string NumberField(const std::optional<double>& number) {
-    if (!number) {
-        return {};
-    }
-    char text[kNumberTextCapacity];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, *number);
-    return error == std::errc() ? std::string(text, end) : std::string();
-}
-
-void Require(const TWireMessage& message, std::size_t fields) {
-    if (message.Fields.size() < fields) {
-        throw EWireError("page host message with too few fields");
-    }
-}
 
 }  // namespace
 
@@ -83,12 +42,12 @@ bool TPageHostServer::Received(std::string_view bytes) {
 void TPageHostServer::Handle(const TWireMessage& message) {
     switch (message.Kind) {
         case TWireKind::Open:
-            Require(message, 2);
-            Open(FormOf(message.Fields[0]), WireNumber(message.Fields[1]));
+            RequireFields(message, 2);
+            Open(FormOfField(message.Fields[0]), WireNumber(message.Fields[1]));
             break;
         case TWireKind::Load:
-            Require(message, 2);
-            if (TExternalContainer* container = ContainerOf(FormOf(message.Fields[0]))) {
+            RequireFields(message, 2);
+            if (TExternalContainer* container = ContainerOf(FormOfField(message.Fields[0]))) {
                 container->LoadPage(message.Fields[1]);
             }
             break;
@@ -96,8 +55,8 @@ void TPageHostServer::Handle(const TWireMessage& message) {
             RunScript(message);
             break;
         case TWireKind::Close:
-            Require(message, 1);
-            Close(FormOf(message.Fields[0]));
+            RequireFields(message, 1);
+            Close(FormOfField(message.Fields[0]));
             break;
         case TWireKind::Answer:
             Answer(message);
@@ -164,8 +123,8 @@ TExternalContainer* TPageHostServer::ContainerOf(TFormId form) const {
 }
 
 void TPageHostServer::RunScript(const TWireMessage& message) {
-    Require(message, 4);
-    const TFormId form = FormOf(message.Fields[0]);
+    RequireFields(message, 4);
+    const TFormId form = FormOfField(message.Fields[0]);
     const std::string id = message.Fields[1];
     TExternalContainer* container = ContainerOf(form);
     if (!container) {
@@ -178,7 +137,7 @@ void TPageHostServer::RunScript(const TWireMessage& message) {
             Send(TWireKind::ScriptDone,
                  {id, OutcomeField(result.outcome), result.message, NumberField(result.number)});
         },
-        message.Fields[2] == kYes ? TScriptValue::Keep : TScriptValue::Discard);
+        message.Fields[2] == kWireYes ? TScriptValue::Keep : TScriptValue::Discard);
 }
 
 void TPageHostServer::ForwardCall(TFormId form, const TBridgeCall& call,
@@ -195,14 +154,14 @@ void TPageHostServer::ForwardCall(TFormId form, const TBridgeCall& call,
 }
 
 void TPageHostServer::Answer(const TWireMessage& message) {
-    Require(message, 3);
+    RequireFields(message, 3);
     const auto it = m_calls.find(WireNumber(message.Fields[0]));
     if (it == m_calls.end()) {
         return;
     }
     const std::shared_ptr<TBridgeReply> reply = std::move(it->second);
     m_calls.erase(it);
-    if (message.Fields[1] == kYes) {
+    if (message.Fields[1] == kWireYes) {
         reply->Result(message.Fields[2]);
     } else {
         reply->Failure(message.Fields[2]);
