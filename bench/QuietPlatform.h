@@ -42,10 +42,11 @@ struct QuietTray : ITrayWindow {
 struct QuietWindow : IClientWindow {
     void Show() override {}
     void Hide() override {}
-    bool IsVisible() const override { return false; }
+    bool IsVisible() const override { return Visible; }
     void SetTopmost(bool) override {}
     void MoveToBottomRight(int) override {}
     void SetBusyCursor(bool) override {}
+    bool Visible = false;
 };
 struct QuietPopup : IPopupWindow {
     void ShowNewest() override {}

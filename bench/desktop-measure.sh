@@ -189,6 +189,9 @@ for i in range(count):
         except OSError:
             time.sleep(0.01)
     s.sendall(body); s.shutdown(socket.SHUT_WR); s.recv(1); s.close()
+    if i == 0 and len(sys.argv) > 5:
+        # When the first message was sent, for timings that must not count the interpreter's start.
+        open(sys.argv[5], "w").write("%d" % int(start * 1000))
 print("%d messages of %d bytes sent in %.2f s: %.0f msgs/s" % (count, len(body), time.time() - start, count / (time.time() - start)))
 PY
 push_raw 95 200 >/dev/null
@@ -211,9 +214,8 @@ sleep 5
 echo "process tree PSS, every window hidden, 25,000 stored messages (budget 130 MB):"
 echo "  total: $(($(tree_pss "$client") / 1024)) MB"
 before=$(releases)
-sent=$(now_ms)
-push_raw 1 100 >/dev/null
-wait_for 10 role_visible frmMSG01 && echo "push with 25,000 stored: popup on screen $(($(now_ms) - sent)) ms after it was sent"
+push_raw 1 100 "$scratch/sent" >/dev/null
+wait_for 10 role_visible frmMSG01 && echo "push with 25,000 stored: popup on screen $(($(now_ms) - $(cat "$scratch/sent"))) ms after it was sent"
 wait_for 5 popup_hidden
 wait_for 40 released "$before"
 echo "client window shown with 25,000 stored, from the released state: $(show_client_timed) (budget 500 ms)"
@@ -223,9 +225,8 @@ wait_for 5 client_hidden || true
 # ---- four messages of about 1 MB stored, then a small one
 push_raw 4 1000000 >/dev/null
 wait_for 10 popup_hidden; sleep 1.5; wait_for 10 popup_hidden
-sent=$(now_ms)
-push_raw 1 100 >/dev/null
-wait_for 10 role_visible frmMSG01 && echo "push with four 1 MB messages stored: popup on screen $(($(now_ms) - sent)) ms after it was sent (budget 1100 ms)"
+push_raw 1 100 "$scratch/sent" >/dev/null
+wait_for 10 role_visible frmMSG01 && echo "push with four 1 MB messages stored: popup on screen $(($(now_ms) - $(cat "$scratch/sent"))) ms after it was sent (budget 1100 ms)"
 kill "$client" "$server" 2>/dev/null
 wait 2>/dev/null
 

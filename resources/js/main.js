@@ -463,8 +463,9 @@
     Nuvik.list.add(msg);
   };
 
-  global.WS_ClearMessage = function () {
-    Nuvik.list.clear();
+  // expected: how many messages the client is about to add, when it sends them in parts.
+  global.WS_ClearMessage = function (expected) {
+    Nuvik.list.clear(expected);
   };
 
   global.WS_ShowLoginMessage = function (text) {

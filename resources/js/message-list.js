@@ -27,6 +27,8 @@
   var OVERSCAN = 4;
   // Used before the view has been laid out (and where nothing is laid out).
   var FALLBACK_VIEW_HEIGHT = 520;
+  // More rows than any list holds: a larger announced count is not believed.
+  var MAX_EXPECTED = 10000000;
   var LIMITS = { title: 200, contents: 240 };
 
   var TEXT = {
@@ -46,6 +48,9 @@
 
   // One entry per stored message, newest first: { view, msg }.
   var rows = [];
+  // Rows the client announced with the clear and is still sending: the list keeps their height,
+  // so a view scrolled down stays where it is while they arrive.
+  var expected = 0;
   var selection = new Nuvik.Selection();
   // The row the keys move from; -1 before any.
   var cursor = -1;
@@ -156,10 +161,14 @@
     }
   }
 
+  function listLength() {
+    return Math.max(rows.length, expected);
+  }
+
   /* The window of rows that should be in the document now. */
   function wanted() {
     // A list that got shorter than where the view was: the engine moves the view up to its end.
-    var listEnd = 2 * LIST_PADDING + rows.length * ROW_HEIGHT;
+    var listEnd = 2 * LIST_PADDING + listLength() * ROW_HEIGHT;
     var top = Math.min(scrollTop(), Math.max(0, listEnd - viewHeight()));
     var first = Math.max(0, Math.floor((top - LIST_PADDING) / ROW_HEIGHT) - OVERSCAN);
     var visible = Math.ceil(viewHeight() / ROW_HEIGHT) + 1;
@@ -205,7 +214,7 @@
   }
 
   function setSpacerHeight() {
-    $('listSpacer').style.height = 2 * LIST_PADDING + rows.length * ROW_HEIGHT + 'px';
+    $('listSpacer').style.height = 2 * LIST_PADDING + listLength() * ROW_HEIGHT + 'px';
   }
 
   function repaint() {
@@ -217,7 +226,8 @@
   }
 
   function updateTools() {
-    var total = rows.length;
+    // Rows still on their way count: the client holds them.
+    var total = listLength();
     var chosen = selection.count();
     $('msgCount').textContent = TEXT.count(total);
     $('emptyNote').hidden = total > 0;
@@ -247,7 +257,7 @@
 
   /* ---------- what the client calls ---------- */
 
-  function clear() {
+  function clear(expect) {
     var ids = new Set();
     selection.selected().forEach(function (row) {
       ids.add(idOf(rows[row]));
@@ -256,6 +266,7 @@
     var at = cursor >= 0 && rows[cursor] ? idOf(rows[cursor]) : null;
     carried = ids.size > 0 || anchor !== null || at !== null ? { ids: ids, anchor: anchor, cursor: at } : null;
     rows = [];
+    expected = typeof expect === 'number' && expect > 0 ? Math.floor(Math.min(expect, MAX_EXPECTED)) : 0;
     selection.clear();
     cursor = -1;
     // An opened message stays open: it shows its own copy of the text.
@@ -269,6 +280,9 @@
     var row = rows.length;
     var entry = { view: null, msg: msg };
     rows.push(entry);
+    if (rows.length >= expected) {
+      expected = 0;
+    }
     if (carried) {
       var id = idOf(entry);
       if (carried.ids.has(id)) {
@@ -281,8 +295,9 @@
         cursor = row;
       }
     }
-    // Rows beyond the drawn window only lengthen the list.
-    if (row < drawn.end + 2 * OVERSCAN + Math.ceil(viewHeight() / ROW_HEIGHT)) {
+    // Rows outside the drawn window only lengthen the list (those above it arrive while a view
+    // scrolled down waits for its rows).
+    if (row >= drawn.first && row < drawn.end + 2 * OVERSCAN + Math.ceil(viewHeight() / ROW_HEIGHT)) {
       version++;
       render();
       updateTools();

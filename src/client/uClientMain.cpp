@@ -31,6 +31,7 @@ TfrmClient::TfrmClient(TClientPlatform platform) : m_platform(std::move(platform
         btnLoginClick();
     });
     AddressTimer = timers.CreateTimer(kAddressSettleInterval, [this] { AddressTimerTimer(); });
+    ListChunkTimer = timers.CreateTimer(kListChunkInterval, [this] { ListChunkTimerTimer(); });
 
     Announcer = std::make_unique<TMessageAnnouncer>(
         m_platform.Popup, m_platform.Notifications,

@@ -23,6 +23,7 @@
 #include "uDialogs.h"
 #include "uForms.h"
 #include "uHttpClient.h"
+#include "uListFeed.h"
 #include "uMessageAnnouncer.h"
 #include "uMessageHistory.h"
 #include "uMessageList.h"
@@ -47,6 +48,7 @@ inline constexpr auto kTimer3Interval = 2000ms;   // version check after the pag
 inline constexpr auto kTimer4Interval = 1000ms;   // list refresh after an accepted message
 inline constexpr auto kTimer5Interval = 1000ms;   // popup and sound after an accepted message
 inline constexpr auto kLoginSoonInterval = 0ms;  // a page's sign-in, once its call has returned
+inline constexpr auto kListChunkInterval = 0ms;  // the next part of a list fill, from the main loop
 // A changed local address is acted on once it has stayed put this long: a flapping network gives
 // one sign-in, not one per event.
 inline constexpr auto kAddressSettleInterval = 3000ms;
@@ -139,6 +141,8 @@ public:
     // process (shared by every page) must not wait out a slow server.
     std::unique_ptr<ITimer> LoginSoon;
     std::unique_ptr<ITimer> AddressTimer;  // one-shot, restarted by every change event
+    // One-shot: the next chunk of a list fill, once the page has run the one before.
+    std::unique_ptr<ITimer> ListChunkTimer;
 
     // The local address the last sign-in reported to the server.
     std::string ReportedIp;
@@ -198,7 +202,9 @@ public:
 
     // Page calls. Each runs one script in the page; every page call that fails shows
     // kTextScriptError once. wrappedCalls: how many calls a batch script wraps (0 for one call).
-    void ExecPageScript(const std::string& script, int wrappedCalls = 0);
+    // after, when given, also gets the outcome.
+    void ExecPageScript(const std::string& script, int wrappedCalls = 0,
+                        std::function<void(const ScriptOutcome&)> after = {});
     void PageShowLoginLayout();
     void PageShowListLayout();
     void PageClearMessage();
@@ -215,6 +221,9 @@ public:
     // The message list page.
     void ClearMessageTable();
     void RefreshMessageList();
+    void ListChunkTimerTimer();
+    // Messages of a list fill not sent to the page yet.
+    bool ListFillPending() const { return m_listFeed.Pending(); }
     void btnListClick();
     // Test buttons.
     void Button1Click();
@@ -259,8 +268,13 @@ private:
     void ReportScriptOutcome(const ScriptOutcome& outcome, int wrappedCalls);
 
     // Message list steps.
-    // Adds the page's calls that rebuild its list from the store, newest first.
+    // Adds the page's calls that start rebuilding its list from the store, newest first; the
+    // batch must go out through ExecListBatch, after which the rest follows in chunks.
     void FillMessageList(TPageCallBatch& batch);
+    void ExecListBatch(TPageCallBatch& batch);
+    void ListPartRan(unsigned fill, const ScriptOutcome& outcome);
+    // The store changed under a fill still under way: it starts again from the store.
+    void RestartPendingListFill();
     // Kept message steps.
     TMessageHistory* OpenHistory();
     void HistoryFailed(const std::exception& failure);
@@ -283,6 +297,7 @@ private:
     TClientPlatform m_platform;
     bool m_pageLoaded = false;  // the client page has completed its first load
     bool m_listStale = false;   // messages changed while the window was hidden
+    TListFeed m_listFeed;
     bool m_requestPending = false;
     bool m_serverUnreachable = false;  // the last sign-in request got no reply at all
 

@@ -176,6 +176,10 @@ void TfrmClient::ReplaceListWithKept(std::vector<TJsonMsg> kept) {
 
 void TfrmClient::DeleteMessagesById(const std::string& pageId) {
     const std::vector<std::string> removed = MessageList.DeleteByPageId(pageId);
+    if (!removed.empty()) {
+        // Older messages with this id may still be on their way to the page.
+        RestartPendingListFill();
+    }
     if (!m_keepApplied || !m_keptAccount || removed.empty()) {
         return;
     }

@@ -22,8 +22,6 @@ namespace {
 
 constexpr long long kMillisecondsPerSecond = 1000;
 constexpr std::size_t kDateTextCapacity = 64;
-// Script bytes per stored message beyond its JSON text: the call and its try/catch.
-constexpr std::size_t kScriptBytesPerCall = 48;
 
 // The decimal integer in text (blanks around it allowed); EConvertError otherwise.
 int StrToInt(std::string_view text) {
@@ -60,41 +58,86 @@ std::string CurrentDateText() {
     return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &local));
 }
 
-std::size_t EstimatedScriptSize(const std::vector<std::shared_ptr<const TMessageItem>>& items) {
-    std::size_t bytes = 0;
-    for (const auto& item : items) {
-        bytes += item->JsonString.size() + kScriptBytesPerCall;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 // ---- the page's list ----
 
 void TfrmClient::ClearMessageTable() {
+    m_listFeed.Cancel();
     PageClearMessage();
 }
 
 void TfrmClient::FillMessageList(TPageCallBatch& batch) {
-    // The store's items themselves, not copies of them.
-    const std::vector<std::shared_ptr<const TMessageItem>> items = MessageList.Items();
-    batch.Reserve(EstimatedScriptSize(items));
-    // Cleared, then every message newest first. The page owns the list's selection; deleting
-    // goes through DelMessage.
-    batch.Add(kScriptClearMessage);
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        batch.Add(AddMessageScript((*item)->JsonString));
-    }
+    // The store's items themselves, not copies of them. The page owns the list's selection;
+    // deleting goes through DelMessage.
+    m_listFeed.Start(batch, MessageList.Items());
     m_listStale = false;
 }
 
+void TfrmClient::ExecListBatch(TPageCallBatch& batch) {
+    const unsigned fill = m_listFeed.Current();
+    const int calls = batch.CallCount();
+    ExecPageScript(batch.TakeScript(), calls,
+                   [this, fill](const ScriptOutcome& outcome) { ListPartRan(fill, outcome); });
+}
+
+void TfrmClient::ListPartRan(unsigned fill, const ScriptOutcome& outcome) {
+    if (fill != m_listFeed.Current() || !m_listFeed.Pending()) {
+        return;  // a fill started since, or this one is complete
+    }
+    if (outcome.Kind != ScriptOutcome::TKind::Ran) {
+        // No page (a page created later is filled by its restoration), or one that fails as a
+        // whole: the rest would fail the same way.
+        m_listFeed.Cancel();
+        return;
+    }
+    // From the main loop, so that the page paints what it has and input is handled in between.
+    ListChunkTimer->SetEnabled(true);
+}
+
+void TfrmClient::ListChunkTimerTimer() {
+    ListChunkTimer->SetEnabled(false);
+    if (!m_listFeed.Pending()) {
+        return;
+    }
+    try {
+        if (!m_platform.Window.IsVisible()) {
+            // A hidden list gets no more: the window draws it when it shows.
+            m_listFeed.Cancel();
+            m_listStale = true;
+            return;
+        }
+        TPageCallBatch batch;
+        m_listFeed.NextChunk(batch);
+        ExecListBatch(batch);
+    } catch (const std::exception&) {
+        m_listFeed.Cancel();
+        m_listStale = true;
+        LeaveTopmost();
+    }
+}
+
+void TfrmClient::RestartPendingListFill() {
+    if (!m_listFeed.Pending()) {
+        return;
+    }
+    try {
+        if (m_platform.Window.IsVisible()) {
+            RefreshMessageList();
+            return;
+        }
+    } catch (const std::exception&) {
+        // The window draws it when it next shows.
+    }
+    m_listFeed.Cancel();
+    m_listStale = true;
+}
+
 void TfrmClient::RefreshMessageList() {
-    // The page's list is rebuilt by one script.
+    // The page's list is rebuilt: the newest messages at once, the rest in chunks.
     TPageCallBatch batch;
     FillMessageList(batch);
-    const int calls = batch.CallCount();
-    ExecPageScript(batch.TakeScript(), calls);
+    ExecListBatch(batch);
 }
 
 // ---- buttons ----

@@ -6,9 +6,14 @@
 
 namespace nuvik {
 
-void TfrmClient::ExecPageScript(const std::string& script, int wrappedCalls) {
-    m_platform.Page.RunScript(script, [this, wrappedCalls](const ScriptOutcome& outcome) {
+void TfrmClient::ExecPageScript(const std::string& script, int wrappedCalls,
+                                std::function<void(const ScriptOutcome&)> after) {
+    m_platform.Page.RunScript(script, [this, wrappedCalls, after = std::move(after)](
+                                          const ScriptOutcome& outcome) {
         ReportScriptOutcome(outcome, wrappedCalls);
+        if (after) {
+            after(outcome);
+        }
     });
 }
 

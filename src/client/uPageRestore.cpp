@@ -23,11 +23,12 @@ void TfrmClient::RestorePage() {
     }
     if (MessageList.Count() > 0) {
         FillMessageList(batch);
+    } else {
+        m_listFeed.Cancel();
     }
     m_listStale = false;
-    const int calls = batch.CallCount();
-    if (calls > 0) {
-        ExecPageScript(batch.TakeScript(), calls);
+    if (batch.CallCount() > 0) {
+        ExecListBatch(batch);
     }
 }
 

@@ -201,11 +201,12 @@ void TWebExternalMain::HideWindow(TFormId form) {
 }
 
 std::string TWebExternalMain::GetMessage() {
-    const int count = m_client.MessageList.Count();
-    if (count == 0) {
+    // Read in place: the popup asks twice a second while it shows, and a message may be large.
+    const std::shared_ptr<const TMessageItem> newest = m_client.MessageList.Newest();
+    if (!newest) {
         return kNoMessageText;
     }
-    return CompactMessageText(m_client.MessageList.Item(count - 1).JsonString);
+    return CompactMessageText(newest->JsonString);
 }
 
 void TWebExternalMain::DelMessage(const std::string& msgId) {

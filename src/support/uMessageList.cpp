@@ -97,6 +97,11 @@ std::vector<std::shared_ptr<const TMessageItem>> TMessageList::Items() const {
     return m_items;
 }
 
+std::shared_ptr<const TMessageItem> TMessageList::Newest() const {
+    std::lock_guard lock(m_mutex);
+    return m_items.empty() ? nullptr : m_items.back();
+}
+
 void TMessageList::Walk(const std::function<void(int index, const TMessageItem&)>& visit) const {
     std::lock_guard lock(m_mutex);
     for (std::size_t i = 0; i < m_items.size(); ++i) {

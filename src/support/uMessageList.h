@@ -51,6 +51,8 @@ public:
     // Every item, oldest first, shared with the store rather than copied: a stored message is
     // held once however many readers keep it.
     std::vector<std::shared_ptr<const TMessageItem>> Items() const;
+    // The newest item, shared with the store; null when the store is empty.
+    std::shared_ptr<const TMessageItem> Newest() const;
     // Calls visit for each item, oldest first, holding the lock for the whole walk. visit must not
     // call back into the list.
     void Walk(const std::function<void(int index, const TMessageItem&)>& visit) const;

@@ -236,6 +236,49 @@ test('the list draws only the rows in view, however many messages there are', ()
   assert.ok(titles(doc).includes('n5000'), titles(doc).join());
 });
 
+test('a list sent in parts keeps its full height and a scrolled view while the parts arrive', () => {
+  const page = loadPage('main.html', fakeClient());
+  const doc = page.document;
+  const viewport = doc.getElementById('listViewport');
+  viewport.clientHeight = 468;
+  const rowHeight = page.window.Nuvik.list.rowHeight;
+  const all = Array.from({ length: 6000 }, (_, i) => msg({ id: String(i), title: `m${i}` }));
+  const sendInParts = (sizes) => {
+    page.run(`WS_ClearMessage(${all.length})`);
+    let at = 0;
+    const heights = [];
+    for (const size of sizes) {
+      page.run(refreshScript(all.slice(at, at + size)).replace('try { WS_ClearMessage(); } catch (e) {}', ''));
+      at += size;
+      heights.push(doc.getElementById('listSpacer').style.height);
+    }
+    return heights;
+  };
+  sendInParts([200, 2000, 2000, 1800]);
+  assert.deepEqual(titles(doc).slice(0, 2), ['m0', 'm1']);
+
+  viewport.scrollTop = 5000 * rowHeight;
+  viewport.dispatchEvent(new Event('scroll'));
+  const heights = sendInParts([200, 2000, 2000]);
+  // Before the rows at the view arrived: the full height, nothing drawn there yet.
+  assert.deepEqual(heights, Array(3).fill(`${16 + 6000 * rowHeight}px`));
+  assert.equal(cards(doc).length, 0);
+  assert.equal(doc.getElementById('msgCount').textContent, '6000건');
+  page.run(refreshScript(all.slice(4200)).replace('try { WS_ClearMessage(); } catch (e) {}', ''));
+  assert.ok(titles(doc).includes('m5000'), titles(doc).join());
+  assert.ok(cards(doc).length <= 20);
+  assert.equal(doc.getElementById('msgCount').textContent, '6000건');
+
+  // A plain clear (or a fill that ended early and was started again) forgets the announced count.
+  page.run(refreshScript(all.slice(0, 3)));
+  assert.equal(doc.getElementById('listSpacer').style.height, `${16 + 3 * rowHeight}px`);
+  for (const bad of ['-5', '"9"', 'NaN', '1e300']) {
+    page.run(`WS_ClearMessage(${bad})`);
+    const height = parseInt(doc.getElementById('listSpacer').style.height, 10);
+    assert.ok(height <= 16 + 10000000 * rowHeight, `${bad}: ${height}`);
+  }
+});
+
 test('rows show a bounded excerpt of a long message; opening one shows all of it', () => {
   const long = '가'.repeat(1024 * 1024);
   const page = loadPage('main.html', fakeClient());
