@@ -67,7 +67,11 @@ void TClientWindow::BuildMenuBar() {
 }
 
 void TClientWindow::LoadPage() {
-    m_window->EnsureHost();
+    if (!m_window->EnsureHost() && m_callbacks.DocumentComplete) {
+        // No page host could start (logged): the client goes on without its page, signing in and
+        // taking messages, as after a load; the page comes with a later showing.
+        m_callbacks.DocumentComplete();
+    }
 }
 
 void TClientWindow::ReleasePage() {

@@ -249,6 +249,18 @@ shot no-main-page
 terminate_nuvik
 check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
 mv "$scratch/main.html" "$prog/resources/main.html"
+
+# ---- no page host program: no page can show, but the saved sign-in and pushes still work
+mv "$prog/NuvikPages" "$scratch/NuvikPages"
+before=$(sign_ins)
+start_nuvik
+check "the page host that cannot start is logged" "wait_for 8 log_has 'The page host cannot start'"
+check "signs in by itself without its page host" "wait_for 30 bash -c '[ \$(cat \"$prog\"/logs/*.log | grep -cF \"SERVER 활성화에 성공하였습니다.\") -gt $before ]'"
+check "a push is still received" "[ \$(push_title without-page-host) = 200 ] && wait_for 5 log_has without-page-host"
+check "program runs without its page host" "running"
+terminate_nuvik
+check "SIGTERM ends it with 0 ($rc)" "[ '$rc' = 0 ]"
+mv "$scratch/NuvikPages" "$prog/NuvikPages"
 cp "$scratch/Nuvik.ini" "$prog/Nuvik.ini"
 
 # ---- no resources folder at all
