@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "uErrors.h"
 #include "uFdChannelGLib.h"
 #include "uLog.h"
 #include "uPageHostServer.h"
