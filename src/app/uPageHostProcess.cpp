@@ -86,8 +86,8 @@ void TPageHostProcess::Start() {
     GPid pid = 0;
     GError* error = nullptr;
     const gboolean started = g_spawn_async_with_pipes_and_fds(
-        nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, -1, -1, -1,
-        sourceFds, targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
+        nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, -1, -1, -1, sourceFds,
+        targetFds, 1, &pid, nullptr, nullptr, nullptr, &error);
     close(fds[1]);
     if (!started) {
         close(fds[0]);

@@ -70,16 +70,14 @@ TPageWindow::~TPageWindow() {
 TRemotePage* TPageWindow::CreateHost() {
     m_socket = gtk_socket_new();
     // A page host that ends leaves the socket in place for the next one.
-    g_signal_connect(m_socket, "plug-removed", G_CALLBACK(+[](GtkSocket*, gpointer) -> gboolean {
-                         return TRUE;
-                     }),
-                     nullptr);
+    g_signal_connect(m_socket, "plug-removed",
+                     G_CALLBACK(+[](GtkSocket*, gpointer) -> gboolean { return TRUE; }), nullptr);
     gtk_box_pack_end(m_content, m_socket, TRUE, TRUE, 0);
     gtk_widget_show(m_socket);
     gtk_widget_realize(m_socket);
     try {
-        m_host = TPageHostProcess::Instance().Open(
-            m_form, gtk_socket_get_id(GTK_SOCKET(m_socket)), m_external);
+        m_host = TPageHostProcess::Instance().Open(m_form, gtk_socket_get_id(GTK_SOCKET(m_socket)),
+                                                   m_external);
     } catch (const std::exception& e) {
         WriteLog(ErrorMessage(e));
         DropSocket();

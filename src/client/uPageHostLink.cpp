@@ -88,8 +88,7 @@ bool TRemotePage::HostGone() const {
 }
 
 bool TRemotePage::HasDocument() const {
-    return !HostGone() && m_documentLoaded && !m_documentUri.empty() &&
-           m_documentUri != kBlankUri;
+    return !HostGone() && m_documentLoaded && !m_documentUri.empty() && m_documentUri != kBlankUri;
 }
 
 void TRemotePage::LoadPage(const std::filesystem::path& file) {

@@ -25,7 +25,7 @@ inline constexpr std::string_view kWireNo = "0";
 std::string FormField(TFormId form);
 TFormId FormOfField(std::string_view field);  // EWireError for no window of the program
 std::string_view OutcomeField(TScriptOutcome outcome);
-TScriptOutcome OutcomeOfField(std::string_view field);  // EWireError for an unknown outcome
+TScriptOutcome OutcomeOfField(std::string_view field);         // EWireError for an unknown outcome
 std::string NumberField(const std::optional<double>& number);  // "" for none
 std::optional<double> NumberOfField(std::string_view field);
 

@@ -70,13 +70,16 @@ void TPageHostServer::Open(TFormId form, std::uint64_t socketWindow) {
     Close(form);
     THostedPage page;
     page.Container = std::make_unique<TExternalContainer>(
-        form, [this](TFormId caller, const TBridgeCall& call,
-                     const std::shared_ptr<TBridgeReply>& reply) { ForwardCall(caller, call, reply); });
+        form,
+        [this](TFormId caller, const TBridgeCall& call,
+               const std::shared_ptr<TBridgeReply>& reply) { ForwardCall(caller, call, reply); });
     TExternalContainer& container = *page.Container;
-    container.SetLinkHandler(
-        [this, form](const std::string& uri) { Send(TWireKind::Link, {FormField(form), uri}); });
+    container.SetLinkHandler([this, form](const std::string& uri) {
+        Send(TWireKind::Link, {FormField(form), uri});
+    });
     container.SetShowListHandler([this, form] { Send(TWireKind::ShowList, {FormField(form)}); });
-    container.SetLoadFinishedHandler([this, form] { Send(TWireKind::Finished, {FormField(form)}); });
+    container.SetLoadFinishedHandler(
+        [this, form] { Send(TWireKind::Finished, {FormField(form)}); });
     container.SetDocumentHandler([this, form](const std::string& uri) {
         if (uri.empty()) {
             Send(TWireKind::Terminated, {FormField(form)});

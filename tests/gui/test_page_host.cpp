@@ -38,7 +38,8 @@ protected:
     }
 
     bool Loaded(int count) {
-        return SpinUntil([&] { return loads >= count && window.Host() && window.Host()->HasDocument(); });
+        return SpinUntil(
+            [&] { return loads >= count && window.Host() && window.Host()->HasDocument(); });
     }
 
     std::optional<TScriptResult> Run(const std::string& script) {

@@ -37,10 +37,11 @@ TEST(PageHostWire, MessagesSurviveAnySplitOfTheStream) {
     };
     std::string stream;
     for (const TWireMessage& message : sent) {
-        stream += Frame(message.Kind,
-                        std::vector<std::string_view>(message.Fields.begin(), message.Fields.end()));
+        stream += Frame(message.Kind, std::vector<std::string_view>(message.Fields.begin(),
+                                                                    message.Fields.end()));
     }
-    for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{4}, std::size_t{4099}}) {
+    for (const std::size_t piece :
+         {stream.size(), std::size_t{1}, std::size_t{4}, std::size_t{4099}}) {
         TWireReader reader;
         std::vector<TWireMessage> got;
         for (std::size_t at = 0; at < stream.size(); at += piece) {
@@ -171,8 +172,8 @@ TEST_F(PageHostLinkTest, PageIsOpenedLoadedAndRunsScriptsOnlyWithADocument) {
     EXPECT_EQ(loads, 1);
 
     std::vector<TScriptResult> results;
-    page->RunScript("1+1", [&](const TScriptResult& r) { results.push_back(r); },
-                    TScriptValue::Keep);
+    page->RunScript(
+        "1+1", [&](const TScriptResult& r) { results.push_back(r); }, TScriptValue::Keep);
     page->RunScript("boom()", [&](const TScriptResult& r) { results.push_back(r); });
     sent = Sent();
     ASSERT_EQ(sent.size(), 2u);

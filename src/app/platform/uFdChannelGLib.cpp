@@ -73,8 +73,8 @@ void TFdChannel::Send(std::string bytes) {
 bool TFdChannel::Flush() {
     while (!m_queue.empty()) {
         const std::string& front = m_queue.front();
-        const ssize_t written = send(m_fd, front.data() + m_queueOffset,
-                                     front.size() - m_queueOffset, MSG_NOSIGNAL);
+        const ssize_t written =
+            send(m_fd, front.data() + m_queueOffset, front.size() - m_queueOffset, MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
