@@ -297,9 +297,9 @@ TEST_F(WebHostTest, ScriptRunFromInsideACallRunsOnceTheCallHasAnswered) {
     EXPECT_EQ(Eval(s_main, "window.seen"), "call:script");
 }
 
-// The web processes (or, with another prefix, the network processes) of this test program:
-// children of it (directly, or inside a sandbox).
-std::set<pid_t> WebProcesses(const std::string& prefix = "WebKitWebProces") {
+// The web processes of this test program: children of it (directly, or inside a sandbox).
+std::set<pid_t> WebProcesses() {
+    const std::string prefix = "WebKitWebProces";
     std::set<pid_t> found;
     struct CloseDir {
         void operator()(DIR* dir) const { closedir(dir); }

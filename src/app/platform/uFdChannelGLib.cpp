@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace nuvik {
 
@@ -107,8 +108,11 @@ gboolean TFdChannel::OnWritable(gint, GIOCondition, gpointer self) {
 
 gboolean TFdChannel::OnReadable(gint fd, GIOCondition, gpointer self) {
     auto* channel = static_cast<TFdChannel*>(self);
-    std::string chunk(kReadChunk, '\0');
-    const ssize_t got = read(fd, chunk.data(), chunk.size());
+    std::vector<char>& buffer = channel->m_readBuffer;
+    if (buffer.empty()) {
+        buffer.resize(kReadChunk);
+    }
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         return G_SOURCE_CONTINUE;
     }
@@ -117,10 +121,10 @@ gboolean TFdChannel::OnReadable(gint fd, GIOCondition, gpointer self) {
         channel->End();
         return G_SOURCE_REMOVE;
     }
-    chunk.resize(static_cast<std::size_t>(got));
     // The receiver may drop the channel while it runs: nothing of it is touched afterwards (its
-    // watch went with it, which GLib allows from inside the watch's own callback).
-    channel->m_receive(chunk);
+    // watch went with it, which GLib allows from inside the watch's own callback), and the bytes
+    // are the receiver's to copy before it does anything else.
+    channel->m_receive(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     return G_SOURCE_CONTINUE;
 }
 

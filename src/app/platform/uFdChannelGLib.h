@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuvik {
 
@@ -45,6 +46,7 @@ private:
     std::deque<std::string> m_queue;
     std::size_t m_queueOffset = 0;  // bytes of the first queued item already written
     std::size_t m_queuedBytes = 0;
+    std::vector<char> m_readBuffer;  // reused for every read
 };
 
 }  // namespace nuvik

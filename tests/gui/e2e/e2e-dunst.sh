@@ -7,20 +7,13 @@
 set -uo pipefail
 build_dir=$1
 devserver=$2
-scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
-shots=${NUVIK_E2E_SHOTS:-}
-prog="$scratch/prog"
-failures=0
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e-lib.sh
 . "$here/e2e-lib.sh"
 
-cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }
-server_port=$(free_port)
-client_port=$(free_port)
-"$devserver" --listen "127.0.0.1:$server_port" --user demo:demo1234 >"$scratch/devserver.log" 2>&1 &
-server_pid=$!
+install_program
+start_devserver
 cat >"$prog/Nuvik.ini" <<INI
 [Option]
 AlertTime=0

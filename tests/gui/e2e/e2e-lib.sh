@@ -1,9 +1,17 @@
 # Helpers shared by the desktop tests: checks, waiting, the program's windows by X role, the tray
-# icon and its menu, pushes through the development server, and the program's log. Sourced by a
-# test that sets prog (the program folder), server_port and shots, and counts failures.
+# icon and its menu, the program installed and the development server started, pushes through it,
+# and the program's log. Sourced by a test that sets build_dir (and devserver, the development
+# server's program, when it starts one).
 
 # shellcheck source=../../../scripts/lib/scramble.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/scramble.sh"
+
+# Every test's throw-away folder (made by virtual-session.sh), the program folder in it, the folder
+# that keeps screenshots (NUVIK_E2E_SHOTS; none kept when unset), and the count of failed checks.
+scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
+shots=${NUVIK_E2E_SHOTS:-}
+prog="$scratch/prog"
+failures=0
 
 log() { echo "[e2e] $*"; }
 fail() { echo "[e2e] FAIL: $*"; failures=$((failures + 1)); }
@@ -74,6 +82,18 @@ tray_menu() {
 }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# The build in $build_dir installed as the program folder $prog.
+install_program() { cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }; }
+# The development server on a free port with the demo user and any further options given; sets
+# server_port and server_pid, and client_port, a free port for the program to listen on.
+start_devserver() {
+    server_port=$(free_port)
+    client_port=$(free_port)
+    "$devserver" --listen "127.0.0.1:$server_port" --user demo:demo1234 "$@" \
+        >"$scratch/devserver.log" 2>&1 &
+    server_pid=$!
+}
 push() { curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$server_port/admin/push" \
     -H 'Content-Type: application/json' --data "$1"; }
 # A push to demo of a message titled $1 (every field must be there); prints the HTTP status.

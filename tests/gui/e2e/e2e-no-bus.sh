@@ -5,10 +5,6 @@
 #   e2e-no-bus.sh BUILD_DIR
 set -uo pipefail
 build_dir=$1
-scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
-shots=${NUVIK_E2E_SHOTS:-}
-prog="$scratch/prog"
-failures=0
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e-lib.sh
 . "$here/e2e-lib.sh"
@@ -16,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # A bus address where nothing listens: the program finds no session bus.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus-here"
 
-cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }
+install_program
 start_nuvik() { "$prog/Nuvik" >>"$scratch/nuvik.out" 2>&1 & nuvik_pid=$!; }
 cleanup() { [ -n "${nuvik_pid:-}" ] && kill "$nuvik_pid" 2>/dev/null; wait 2>/dev/null; }
 trap cleanup EXIT

@@ -8,10 +8,6 @@
 set -uo pipefail
 build_dir=$1
 devserver=$2
-scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
-shots=${NUVIK_E2E_SHOTS:-}
-prog="$scratch/prog"
-failures=0
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e-lib.sh
@@ -76,7 +72,7 @@ popup_for_push() {
     [ "$(push_title "$1")" = 200 ] && wait_for 5 visible frmMSG01
 }
 
-cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }
+install_program
 server_port=$(free_port)
 client_port=$(free_port)
 cat >"$prog/Nuvik.ini" <<INI

@@ -5,15 +5,11 @@
 #   e2e-slow-server.sh BUILD_DIR
 set -uo pipefail
 build_dir=$1
-scratch=${NUVIK_E2E_SCRATCH:?run inside tests/gui/virtual-session.sh}
-shots=${NUVIK_E2E_SHOTS:-}
-prog="$scratch/prog"
-failures=0
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e-lib.sh
 . "$here/e2e-lib.sh"
 
-cmake --install "$build_dir" --prefix "$prog" >/dev/null || { echo "install failed"; exit 1; }
+install_program
 python3 "$here/trickle-server.py" "$scratch/trickle.port" "$scratch/trickle.log" &
 server_pid=$!
 cleanup() {
