@@ -74,17 +74,7 @@ int Connect(int port, int sender) {
 
 // Writes the message, ends the stream and waits for the receiver's close.
 bool PushOne(int port, int sender, const std::string& message) {
-    const int fd = Connect(port, sender);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
-              static_cast<ssize_t>(message.size());
-    ::shutdown(fd, SHUT_WR);
-    char byte = 0;
-    ok = ok && ::recv(fd, &byte, 1, 0) == 0;
-    ::close(fd);
-    return ok;
+    return nuvik::test::PushAndAwaitClose(Connect(port, sender), message);
 }
 
 // Starts the senders; the calling thread keeps running `pump` until they are done and done() holds.

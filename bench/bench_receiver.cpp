@@ -72,17 +72,7 @@ int Connect(int port) {
 // Connect, write the message, end the stream and wait until the server has closed: a message
 // counts once the server has read all of it.
 bool PushOne(int port, const std::string& message) {
-    const int fd = Connect(port);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
-              static_cast<ssize_t>(message.size());
-    ::shutdown(fd, SHUT_WR);
-    char byte = 0;
-    ok = ok && ::recv(fd, &byte, 1, 0) == 0;
-    ::close(fd);
-    return ok;
+    return nuvik::test::PushAndAwaitClose(Connect(port), message);
 }
 
 long ResidentKiB() {

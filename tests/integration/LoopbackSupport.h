@@ -1,5 +1,5 @@
-// Shared by the loopback tests: a free port, and a dispatcher whose main-thread work the test
-// thread runs, as the GUI main loop would.
+// Shared by the loopback tests and benchmarks: a free port, one push as a sender makes it, and a
+// dispatcher whose main-thread work the test thread runs, as the GUI main loop would.
 #pragma once
 
 #include <arpa/inet.h>
@@ -32,6 +32,22 @@ inline int FreePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+// One push as a sender makes it on a connected socket fd (closed here; -1 fails): the message
+// written, the stream ended, then a wait for the receiver's close. True when all of it was written
+// and the receiver closed normally: it counts once the receiver has read all of it.
+inline bool PushAndAwaitClose(int fd, const std::string& message) {
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(message.size());
+    ::shutdown(fd, SHUT_WR);
+    char byte = 0;
+    ok = ok && ::recv(fd, &byte, 1, 0) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // A loopback TCP socket on a free port; listening only when asked, otherwise connecting to its
